@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Sets up, then converts the shipped sample from TGA to PNG with imbrix.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh >/dev/null
+out=$(mktemp -d)
+echo "\$ build/imbrix -ftga -cpng samples/badge.tga $out/badge.png"
+build/imbrix -ftga -cpng samples/badge.tga "$out/badge.png"
+echo "exit code $?"
+ls -l "$out"

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <FreeImage.h>
+
+#include <string>
+
+namespace imbrix {
+
+// How a run ended; the exit code is the only outcome a calling script sees.
+enum ExitCode : int {
+  kExitSuccess = 0,
+  kExitUsage = 1,   // malformed command line, or a request for help
+  kExitFailed = 2,  // an operation failed
+};
+
+// Prints the usage text, then "Error: <message>" when a message is given.
+[[noreturn]] void printUsage(const char* message = nullptr);
+
+// Prints the details text shown for -?.
+[[noreturn]] void printDetails();
+
+// Prints "Error: <message><fileName>" on one line. Releases nothing: callers
+// free their handles first, in the order their operation lays down.
+[[noreturn]] void fail(const char* message, const char* fileName = nullptr);
+[[noreturn]] void fail(const char* message, const std::string& fileName);
+
+// FreeImage's output-message hook: every library report becomes an
+// "Error: " line and the run goes on.
+void DLL_CALLCONV onLibraryMessage(FREE_IMAGE_FORMAT format, const char* message);
+
+// Prints one "Error: " line without ending the run.
+void printErrorLine(const char* message, const char* fileName = nullptr);
+
+}  // namespace imbrix

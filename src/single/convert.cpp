@@ -1,0 +1,22 @@
+#include "single/convert.h"
+
+#include "cli/messages.h"
+#include "image/load.h"
+#include "image/save.h"
+#include "single/depth.h"
+
+namespace imbrix {
+
+void convertImage(FREE_IMAGE_FORMAT source, FREE_IMAGE_FORMAT target, const char* fromFile,
+                  const char* toFile) {
+  LoadResult loaded = loadImage(source, fromFile);
+  if (!loaded.image) fail(loaded.failure, fromFile);
+  ImagePtr image = normalizeDepth(std::move(loaded.image));
+
+  if (!saveImage(target, image.get(), toFile)) {
+    image.reset();
+    fail("Failed to save ", toFile);
+  }
+}
+
+}  // namespace imbrix

@@ -1,0 +1,33 @@
+#include "single/depth.h"
+
+#include "cli/messages.h"
+
+namespace imbrix {
+
+namespace {
+
+// Replaces the image by the copy `convert` makes of it, or keeps it when the
+// library makes none.
+ImagePtr replaceByCopy(ImagePtr image, FIBITMAP*(DLL_CALLCONV* convert)(FIBITMAP*)) {
+  ImagePtr copy(convert(image.get()));
+  return copy ? std::move(copy) : std::move(image);
+}
+
+}  // namespace
+
+ImagePtr normalizeDepth(ImagePtr image) {
+  if (FreeImage_GetBPP(image.get()) < 8) image = replaceByCopy(std::move(image), FreeImage_ConvertTo8Bits);
+
+  const unsigned depth = FreeImage_GetBPP(image.get());
+  if (depth == 8 || depth == 24) return image;
+  if (depth != 32) image = replaceByCopy(std::move(image), FreeImage_ConvertTo24Bits);
+
+  const unsigned finalDepth = FreeImage_GetBPP(image.get());
+  if (finalDepth != 24 && finalDepth != 32) {
+    image.reset();
+    fail("Only 8, 24, or 32bpp images are supported");
+  }
+  return image;
+}
+
+}  // namespace imbrix

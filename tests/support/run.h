@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace imbrix::test {
+
+struct RunResult {
+  int exitCode = -1;  // the exit status, or 128 + the signal that ended the process
+  std::string out;
+  std::string err;
+};
+
+// Runs the built binary with `arguments` (argv[1] onwards) inside `directory`,
+// with standard input closed, and collects both output streams.
+RunResult runImbrix(const std::vector<std::string>& arguments, const std::string& directory = ".");
+
+}  // namespace imbrix::test
