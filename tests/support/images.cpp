@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "image/tiff_messages.h"
+
 namespace imbrix::test {
 
 namespace {
@@ -16,7 +18,11 @@ std::uint8_t* pixelAddress(FIBITMAP* image, unsigned x, unsigned y) {
 }
 
 struct LibraryEnvironment : ::testing::Environment {
-  void SetUp() override { FreeImage_Initialise(FALSE); }
+  void SetUp() override {
+    FreeImage_Initialise(FALSE);
+    // Keeps the TIFF codec's tag probing off the test log.
+    installTiffMessageHandlers();
+  }
   void TearDown() override { FreeImage_DeInitialise(); }
 };
 

@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 
 namespace imbrix::test {
@@ -34,7 +36,8 @@ void drain(int stdoutPipe, int stderrPipe, std::string& out, std::string& err) {
 
 }  // namespace
 
-RunResult runImbrix(const std::vector<std::string>& arguments, const std::string& directory) {
+RunResult runImbrix(const std::vector<std::string>& arguments, const std::string& directory,
+                    const RunLimits& limits) {
   std::vector<char*> argv;
   std::string program = IMBRIX_BINARY;
   argv.push_back(program.data());
@@ -54,6 +57,12 @@ RunResult runImbrix(const std::vector<std::string>& arguments, const std::string
     close(outPipe[0]);
     close(errPipe[0]);
     if (chdir(directory.c_str()) != 0) _exit(127);
+    if (limits.fileSizeBytes >= 0) {
+      signal(SIGXFSZ, SIG_IGN);
+      const rlimit size{static_cast<rlim_t>(limits.fileSizeBytes),
+                        static_cast<rlim_t>(limits.fileSizeBytes)};
+      setrlimit(RLIMIT_FSIZE, &size);
+    }
     execv(argv[0], argv.data());
     _exit(127);
   }

@@ -11,8 +11,13 @@ struct RunResult {
   std::string err;
 };
 
+struct RunLimits {
+  long fileSizeBytes = -1;  // RLIMIT_FSIZE, with SIGXFSZ ignored so that writes fail with EFBIG
+};
+
 // Runs the built binary with `arguments` (argv[1] onwards) inside `directory`,
 // with standard input closed, and collects both output streams.
-RunResult runImbrix(const std::vector<std::string>& arguments, const std::string& directory = ".");
+RunResult runImbrix(const std::vector<std::string>& arguments, const std::string& directory = ".",
+                    const RunLimits& limits = {});
 
 }  // namespace imbrix::test

@@ -1,0 +1,109 @@
+// The save routine every operation writes through, seen through -c: a failed
+// save leaves what stood at the name as it was, and a good one keeps the
+// target's mode and links.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "support/images.h"
+#include "support/run.h"
+#include "support/temp_dir.h"
+
+namespace imbrix::test {
+namespace {
+
+mode_t modeOf(const std::string& path) {
+  struct stat info {};
+  EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
+  return info.st_mode & 07777;
+}
+
+class SafeSave : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saveFixture(FIF_PNG, makePatternImage(300, 300, 32).get(), dir.file("big.png"));
+    saveFixture(FIF_PNG, makePatternImage(16, 16, 32).get(), dir.file("icon.png"));
+    writeFile(dir.file("old"), "what the user had");
+  }
+  TempDir dir;
+};
+
+TEST_F(SafeSave, RefusedEncodeLeavesTheExistingFileByteIdentical) {
+  chmod(dir.file("old").c_str(), 0604);
+  const RunResult run = runImbrix({"-fpng", "-cico", "big.png", "old"}, dir.path());
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.out,
+            "Error: Unsupported icon size: width x height = 300 x 300\n"
+            "Error: Failed to save old\n");
+  EXPECT_EQ(readFile(dir.file("old")), "what the user had");
+  EXPECT_EQ(modeOf(dir.file("old")), 0604u);
+  EXPECT_EQ(dir.entries(), (std::set<std::string>{"big.png", "icon.png", "old"}));
+}
+
+TEST_F(SafeSave, RefusedEncodeOfANewFileLeavesNothing) {
+  EXPECT_EQ(runImbrix({"-fpng", "-cico", "big.png", "new.ico"}, dir.path()).exitCode, 2);
+  EXPECT_EQ(dir.entries(), (std::set<std::string>{"big.png", "icon.png", "old"}));
+}
+
+TEST_F(SafeSave, FullDiskLeavesTheExistingFileAndNoPartialFile) {
+  const RunLimits tiny{4096};
+  const RunResult run = runImbrix({"-fpng", "-ctga", "big.png", "old"}, dir.path(), tiny);
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.out, "Error: Failed to save old\n");
+  EXPECT_EQ(readFile(dir.file("old")), "what the user had");
+  EXPECT_EQ(runImbrix({"-fpng", "-ctga", "big.png", "new.tga"}, dir.path(), tiny).exitCode, 2);
+  EXPECT_EQ(dir.entries(), (std::set<std::string>{"big.png", "icon.png", "old"}));
+}
+
+TEST_F(SafeSave, OverwriteKeepsPermissionBits) {
+  chmod(dir.file("old").c_str(), 0751);
+  ASSERT_EQ(runImbrix({"-fpng", "-ctga", "icon.png", "old"}, dir.path()).exitCode, 0);
+  EXPECT_EQ(modeOf(dir.file("old")), 0751u);
+  EXPECT_TRUE(loadBack(FIF_TARGA, dir.file("old")));
+}
+
+TEST_F(SafeSave, NewFileGetsTheUsualModeLessTheUmask) {
+  const mode_t mask = umask(027);
+  const RunResult run = runImbrix({"-fpng", "-ctga", "icon.png", "new.tga"}, dir.path());
+  umask(mask);
+  ASSERT_EQ(run.exitCode, 0);
+  EXPECT_EQ(modeOf(dir.file("new.tga")), 0640u);
+}
+
+TEST_F(SafeSave, SymbolicLinkIsWrittenThroughAndStaysALink) {
+  ASSERT_EQ(mkdir(dir.file("real").c_str(), 0755), 0);
+  writeFile(dir.file("real/target.tga"), "old");
+  ASSERT_EQ(symlink("real/target.tga", dir.file("link.tga").c_str()), 0);
+  ASSERT_EQ(symlink("real/dangling.tga", dir.file("dangling.tga").c_str()), 0);
+
+  ASSERT_EQ(runImbrix({"-fpng", "-ctga", "icon.png", "link.tga"}, dir.path()).exitCode, 0);
+  ASSERT_EQ(runImbrix({"-fpng", "-ctga", "icon.png", "dangling.tga"}, dir.path()).exitCode, 0);
+
+  struct stat info {};
+  for (const char* link : {"link.tga", "dangling.tga"}) {
+    ASSERT_EQ(lstat(dir.file(link).c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode)) << link;
+  }
+  EXPECT_TRUE(loadBack(FIF_TARGA, dir.file("real/target.tga")));
+  EXPECT_TRUE(loadBack(FIF_TARGA, dir.file("real/dangling.tga")));
+}
+
+TEST_F(SafeSave, DeviceTargetIsWrittenNotReplaced) {
+  const RunResult run = runImbrix({"-fpng", "-ctga", "icon.png", "/dev/null"}, dir.path());
+  EXPECT_EQ(run.exitCode, 0);
+  struct stat info {};
+  ASSERT_EQ(stat("/dev/null", &info), 0);
+  EXPECT_TRUE(S_ISCHR(info.st_mode));
+}
+
+TEST_F(SafeSave, DirectoryInTheWayFailsToSave) {
+  ASSERT_EQ(mkdir(dir.file("taken").c_str(), 0755), 0);
+  const RunResult run = runImbrix({"-fpng", "-ctga", "icon.png", "taken"}, dir.path());
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.out.substr(run.out.rfind("Error: ")), "Error: Failed to save taken\n");
+  EXPECT_EQ(dir.entries(), (std::set<std::string>{"big.png", "icon.png", "old", "taken"}));
+}
+
+}  // namespace
+}  // namespace imbrix::test
