@@ -1,5 +1,6 @@
 #include "cli/dispatch.h"
 
+#include "cli/fault_guard.h"
 #include "cli/messages.h"
 #include "image/tiff_messages.h"
 #include "pages/page_append.h"
@@ -34,6 +35,8 @@ void runOperation(const Command& command) {
 }  // namespace
 
 void runCommand(const Command& command) {
+  installFaultHandlers();
+  capAddressSpace();
   FreeImage_Initialise(FALSE);
   FreeImage_SetOutputMessage(onLibraryMessage);
   installTiffMessageHandlers();

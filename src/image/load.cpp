@@ -1,8 +1,15 @@
 #include "image/load.h"
 
+#include "cli/fault_guard.h"
+#include "image/input_file.h"
+#include "image/preflight.h"
+
 namespace imbrix {
 
 namespace {
+
+constexpr const char kLoadFailed[] = "Failed to load ";
+constexpr const char kTooLarge[] = "Image too large: ";
 
 ImagePtr narrowTo8BitsPerChannel(ImagePtr image) {
   FIBITMAP* narrowed = nullptr;
@@ -14,14 +21,29 @@ ImagePtr narrowTo8BitsPerChannel(ImagePtr image) {
   return ImagePtr(narrowed);
 }
 
+// Reads only the header, so that a file declaring a huge size is refused
+// before the library allocates and clears its pixels.
+const char* checkDeclaredSize(FREE_IMAGE_FORMAT format, const char* path) {
+  ImagePtr header(FreeImage_Load(format, path, FIF_LOAD_NOPIXELS));
+  if (!header) return kLoadFailed;
+  if (exceedsPixelBudget(FreeImage_GetWidth(header.get()), FreeImage_GetHeight(header.get()))) {
+    return kTooLarge;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 LoadResult loadImage(FREE_IMAGE_FORMAT format, const char* path) {
+  noteFileInProgress(path);
   LoadResult result;
-  result.failure = "Failed to load ";
+  const bool readable = !isNonRegularFile(path) && passesPreflight(format, path);
+  result.failure = readable ? checkDeclaredSize(format, path) : kLoadFailed;
+  if (result.failure != nullptr) return result;
+
   ImagePtr image(FreeImage_Load(format, path, 0));
   if (image) result.image = narrowTo8BitsPerChannel(std::move(image));
-  if (result.image) result.failure = nullptr;
+  if (!result.image) result.failure = kLoadFailed;
   return result;
 }
 

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <string>
 
+#include "cli/fault_guard.h"
+
 namespace imbrix {
 
 namespace {
@@ -106,6 +108,7 @@ bool saveThroughTemporary(FREE_IMAGE_FORMAT format, FIBITMAP* image, const char*
 }  // namespace
 
 bool saveImage(FREE_IMAGE_FORMAT format, FIBITMAP* image, const char* path) {
+  noteFileInProgress(path);
   struct stat existing;
   if (stat(path, &existing) == 0 && !S_ISREG(existing.st_mode)) {
     return FreeImage_Save(format, image, path, 0) != FALSE;
