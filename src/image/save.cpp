@@ -11,6 +11,7 @@
 #include <string>
 
 #include "cli/fault_guard.h"
+#include "image/tiff_metadata.h"
 
 namespace imbrix {
 
@@ -109,6 +110,7 @@ bool saveThroughTemporary(FREE_IMAGE_FORMAT format, FIBITMAP* image, const char*
 
 bool saveImage(FREE_IMAGE_FORMAT format, FIBITMAP* image, const char* path) {
   noteFileInProgress(path);
+  if (format == FIF_TIFF) dropExifOnlyMainTags(image);
   struct stat existing;
   if (stat(path, &existing) == 0 && !S_ISREG(existing.st_mode)) {
     return FreeImage_Save(format, image, path, 0) != FALSE;
