@@ -1,15 +1,124 @@
 #include "single/alpha.h"
 
+#include <utility>
+
 #include "cli/messages.h"
+#include "image/load.h"
+#include "image/save.h"
 
 namespace imbrix {
 
-void splitAlpha(FREE_IMAGE_FORMAT, const char*, const char*, const char*) {
-  fail("The alpha split (-s) is not available yet");
+namespace {
+
+// Releases the images from left to right, the order each failure path of
+// these operations lays down.
+template <typename... Held>
+void release(Held&... held) {
+  (held.reset(), ...);
 }
 
-void joinAlpha(FREE_IMAGE_FORMAT, const char*, const char*, const char*) {
-  fail("The alpha join (-j) is not available yet");
+bool sameSize(FIBITMAP* first, FIBITMAP* second) {
+  return FreeImage_GetWidth(first) == FreeImage_GetWidth(second) &&
+         FreeImage_GetHeight(first) == FreeImage_GetHeight(second);
+}
+
+// Writes every pixel value of the 8-bit `alpha` into the alpha byte of the
+// pixel at the same place in the 32-bit `image`, which has the same size. Both
+// keep their rows in the same order, so equal scan line numbers are equal rows.
+void copyAlphaValues(FIBITMAP* image, FIBITMAP* alpha) {
+  const unsigned width = FreeImage_GetWidth(image);
+  const int height = static_cast<int>(FreeImage_GetHeight(image));
+  for (int row = 0; row < height; ++row) {
+    const BYTE* values = FreeImage_GetScanLine(alpha, row);
+    BYTE* pixels = FreeImage_GetScanLine(image, row);
+    for (unsigned x = 0; x < width; ++x) pixels[x * 4 + FI_RGBA_ALPHA] = values[x];
+  }
+}
+
+// The alpha bytes take the raw pixel values of `alpha`, whatever its palette.
+// The library's channel insertion refuses 8-bit images whose palette is not a
+// grey ramp (a reversed ramp, colours), so those values are copied here; a
+// size mismatch stays a refusal.
+bool insertAlpha(FIBITMAP* image, FIBITMAP* alpha) {
+  if (FreeImage_SetChannel(image, alpha, FICC_ALPHA)) return true;
+  if (!sameSize(image, alpha)) return false;
+  copyAlphaValues(image, alpha);
+  return true;
+}
+
+}  // namespace
+
+void splitAlpha(FREE_IMAGE_FORMAT source, const char* file32bpp, const char* file24bpp,
+                const char* file8bpp) {
+  LoadResult loaded = loadImage(source, file32bpp);
+  if (!loaded.image) fail(loaded.failure, file32bpp);
+  ImagePtr image = std::move(loaded.image);
+  if (FreeImage_GetBPP(image.get()) != 32) {
+    release(image);
+    fail("File is not 32bpp: ", file32bpp);
+  }
+
+  ImagePtr colour(FreeImage_ConvertTo24Bits(image.get()));
+  if (!colour) {
+    release(image);
+    fail("Failed to create 24bpp image, out of memory!");
+  }
+  // The library hands the channel back with a grey-ramp palette, so the alpha
+  // file shows the transparency as a grey picture.
+  ImagePtr alpha(FreeImage_GetChannel(image.get(), FICC_ALPHA));
+  if (!alpha) {
+    release(image, colour);
+    fail("Failed to create 8bpp image, out of memory!");
+  }
+
+  if (!saveImage(source, colour.get(), file24bpp)) {
+    release(image, colour, alpha);
+    fail("Failed to save ", file24bpp);
+  }
+  if (!saveImage(source, alpha.get(), file8bpp)) {
+    release(image, colour, alpha);
+    fail("Failed to save ", file8bpp);
+  }
+  release(image, colour, alpha);
+}
+
+void joinAlpha(FREE_IMAGE_FORMAT source, const char* file24bpp, const char* file8bpp,
+               const char* file32bpp) {
+  // The colour file's depth is checked before the alpha file is even opened.
+  LoadResult loadedColour = loadImage(source, file24bpp);
+  if (!loadedColour.image) fail(loadedColour.failure, file24bpp);
+  ImagePtr colour = std::move(loadedColour.image);
+  if (FreeImage_GetBPP(colour.get()) != 24) {
+    release(colour);
+    fail("File is not 24bpp: ", file24bpp);
+  }
+
+  LoadResult loadedAlpha = loadImage(source, file8bpp);
+  if (!loadedAlpha.image) {
+    release(colour);
+    fail(loadedAlpha.failure, file8bpp);
+  }
+  ImagePtr alpha = std::move(loadedAlpha.image);
+  if (FreeImage_GetBPP(alpha.get()) != 8) {
+    release(colour, alpha);
+    fail("File is not 8bpp: ", file8bpp);
+  }
+
+  ImagePtr joined(FreeImage_ConvertTo32Bits(colour.get()));
+  if (!joined) {
+    release(colour, alpha);
+    fail("Failed to create 32bpp image, out of memory!");
+  }
+  if (!insertAlpha(joined.get(), alpha.get())) {
+    release(joined, colour, alpha);
+    fail("Failed to add alpha channel to image, out of memory!");
+  }
+
+  if (!saveImage(source, joined.get(), file32bpp)) {
+    release(joined, colour, alpha);
+    fail("Failed to save ", file32bpp);
+  }
+  release(joined, colour, alpha);
 }
 
 }  // namespace imbrix
