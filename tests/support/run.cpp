@@ -57,6 +57,7 @@ RunResult runImbrix(const std::vector<std::string>& arguments, const std::string
     close(outPipe[0]);
     close(errPipe[0]);
     if (chdir(directory.c_str()) != 0) _exit(127);
+    alarm(limits.seconds);  // survives the exec; SIGALRM ends the child
     if (limits.fileSizeBytes >= 0) {
       signal(SIGXFSZ, SIG_IGN);
       const rlimit size{static_cast<rlim_t>(limits.fileSizeBytes),
@@ -71,7 +72,9 @@ RunResult runImbrix(const std::vector<std::string>& arguments, const std::string
   RunResult result;
   drain(outPipe[0], errPipe[0], result.out, result.err);
   int status = 0;
-  waitpid(child, &status, 0);
+  rusage usage{};
+  wait4(child, &status, 0, &usage);
+  result.peakKilobytes = usage.ru_maxrss;
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
 }

@@ -9,10 +9,12 @@ struct RunResult {
   int exitCode = -1;  // the exit status, or 128 + the signal that ended the process
   std::string out;
   std::string err;
+  long peakKilobytes = 0;  // the child's peak resident memory
 };
 
 struct RunLimits {
   long fileSizeBytes = -1;  // RLIMIT_FSIZE, with SIGXFSZ ignored so that writes fail with EFBIG
+  unsigned seconds = 120;   // then the child is killed: a hang fails the test, it never stalls it
 };
 
 // Runs the built binary with `arguments` (argv[1] onwards) inside `directory`,
