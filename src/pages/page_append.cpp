@@ -32,8 +32,8 @@ void appendPage(FREE_IMAGE_FORMAT source, const char* multipageFile, const char*
   FreeImage_AppendPage(file.get(), loaded.image.get());
   loaded.image.reset();
 
-  // The close reports success even when the writer refused the new page and
-  // left the file as it was, so the file itself is asked afterwards.
+  // Neither the append nor the close reports a page the writer refused (the
+  // file is then left as it was), so the file itself is asked afterwards.
   FreeImage_CloseMultiBitmap(file.release(), 0);
   if (countPages(source, multipageFile) != pagesBefore + 1) fail("Failed to save ", multipageFile);
 }
