@@ -1,0 +1,55 @@
+#pragma once
+
+#include <FreeImage.h>
+
+#include <memory>
+
+namespace imbrix {
+
+struct MultipageCloser {
+  void operator()(FIMULTIBITMAP* file) const { FreeImage_CloseMultiBitmap(file, 0); }
+};
+
+// The one owner of an open multipage file. Closing it is where the library
+// writes the pages appended since the open. Failure paths end the process
+// through fail(), which runs no destructors, so they close with reset() first.
+using MultipagePtr = std::unique_ptr<FIMULTIBITMAP, MultipageCloser>;
+
+// Opens an existing multipage file for reading only: no working file is
+// created beside it and it is never written. Null when it cannot be read.
+MultipagePtr openForReading(FREE_IMAGE_FORMAT format, const char* path);
+
+// Opens an existing multipage file for update, with the library's page cache
+// kept in its working file beside it. Null when it cannot be read or set up.
+MultipagePtr openForUpdate(FREE_IMAGE_FORMAT format, const char* path);
+
+// The number of pages the file holds as read anew from disk; 0 when it cannot
+// be opened at all.
+int countPages(FREE_IMAGE_FORMAT format, const char* path);
+
+// One page locked out of an open multipage file. The page belongs to the file:
+// it is given back unchanged, never unloaded. The file must stay open for as
+// long as the lock is held.
+class LockedPage {
+ public:
+  LockedPage(FIMULTIBITMAP* file, int pageNumber)
+      : file_(file), page_(FreeImage_LockPage(file, pageNumber)) {}
+  ~LockedPage() { reset(); }
+  LockedPage(const LockedPage&) = delete;
+  LockedPage& operator=(const LockedPage&) = delete;
+
+  FIBITMAP* get() const { return page_; }
+  explicit operator bool() const { return page_ != nullptr; }
+
+  // Gives the page back now; for failure paths, which run no destructors.
+  void reset() {
+    if (page_ != nullptr) FreeImage_UnlockPage(file_, page_, FALSE);
+    page_ = nullptr;
+  }
+
+ private:
+  FIMULTIBITMAP* file_;
+  FIBITMAP* page_;
+};
+
+}  // namespace imbrix
