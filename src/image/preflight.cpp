@@ -78,6 +78,9 @@ bool isStoredBitCount(uint16_t bits) {
 bool iconEntriesAreSound(const FileBytes& file) {
   unsigned char directory[6];
   if (!file.read(0, directory, sizeof directory)) return true;
+  const uint16_t kind = littleEndian16(directory + 2);
+  // Not an icon or cursor directory at all: the reader refuses it by itself.
+  if (littleEndian16(directory) != 0 || (kind != 1 && kind != 2)) return true;
   const uint16_t count = littleEndian16(directory + 4);
   for (uint16_t entry = 0; entry < count; ++entry) {
     unsigned char record[16];
