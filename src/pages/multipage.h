@@ -52,4 +52,19 @@ class LockedPage {
   FIBITMAP* page_;
 };
 
+// A second, read-only view of a multipage file whose pages carry their
+// headers only, so that a page declaring a huge size is refused before the
+// library decodes it.
+class PageHeaders {
+ public:
+  PageHeaders(FREE_IMAGE_FORMAT format, const char* path);
+
+  // True when the page declares more pixels than the tool's budget.
+  bool tooLarge(int pageNumber) const;
+  bool anyTooLarge(int pageCount) const;
+
+ private:
+  MultipagePtr headers_;
+};
+
 }  // namespace imbrix

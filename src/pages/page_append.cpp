@@ -22,6 +22,11 @@ void appendPage(FREE_IMAGE_FORMAT source, const char* multipageFile, const char*
   MultipagePtr file = openForUpdate(source, multipageFile);
   if (!file) fail("Failed to load multipage file ", multipageFile);
   const int pagesBefore = FreeImage_GetPageCount(file.get());
+  // The close decodes every former page again to rewrite the file.
+  if (PageHeaders(source, multipageFile).anyTooLarge(pagesBefore)) {
+    file.reset();
+    fail("Image too large: ", multipageFile);
+  }
 
   LoadResult loaded = loadImage(source, singlePageFile);
   if (!loaded.image) {

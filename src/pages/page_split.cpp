@@ -15,7 +15,12 @@ void splitPages(FREE_IMAGE_FORMAT source, const char* multipageFile, const char*
   if (!file) fail("Failed to load multipage file ", multipageFile);
 
   const int pageCount = FreeImage_GetPageCount(file.get());
+  const PageHeaders headers(source, multipageFile);
   for (int pageNumber = 0; pageNumber < pageCount; ++pageNumber) {
+    if (headers.tooLarge(pageNumber)) {
+      file.reset();
+      fail("Image too large: ", multipageFile);
+    }
     LockedPage page(file.get(), pageNumber);
     if (!page) {
       file.reset();
