@@ -23,10 +23,13 @@ ImagePtr narrowTo8BitsPerChannel(ImagePtr image) {
 
 // Reads only the header, so that a file declaring a huge size is refused
 // before the library allocates and clears its pixels.
-const char* checkDeclaredSize(FREE_IMAGE_FORMAT format, const char* path) {
+const char* checkDeclaredSize(FREE_IMAGE_FORMAT format, const char* path,
+                              unsigned long long fileSize) {
   ImagePtr header(FreeImage_Load(format, path, FIF_LOAD_NOPIXELS));
   if (!header) return kLoadFailed;
-  if (exceedsPixelBudget(FreeImage_GetWidth(header.get()), FreeImage_GetHeight(header.get()))) {
+  FIBITMAP* const declared = header.get();
+  if (declaresTooMuch(FreeImage_GetWidth(declared), FreeImage_GetHeight(declared),
+                      FreeImage_GetBPP(declared), fileSize)) {
     return kTooLarge;
   }
   return nullptr;
@@ -37,8 +40,10 @@ const char* checkDeclaredSize(FREE_IMAGE_FORMAT format, const char* path) {
 LoadResult loadImage(FREE_IMAGE_FORMAT format, const char* path) {
   noteFileInProgress(path);
   LoadResult result;
-  const bool readable = !isNonRegularFile(path) && passesPreflight(format, path);
-  result.failure = readable ? checkDeclaredSize(format, path) : kLoadFailed;
+  const InputFile input = inspectInput(path);
+  // A missing file goes to the library, which reports it in its own words.
+  const bool readable = !input.exists || (input.regular && passesPreflight(format, path));
+  result.failure = readable ? checkDeclaredSize(format, path, input.size) : kLoadFailed;
   if (result.failure != nullptr) return result;
 
   ImagePtr image(FreeImage_Load(format, path, 0));

@@ -10,7 +10,8 @@ namespace {
 
 MultipagePtr open(FREE_IMAGE_FORMAT format, const char* path, BOOL readOnly, int pageFlags) {
   noteFileInProgress(path);
-  if (isNonRegularFile(path) || !passesPreflight(format, path)) return nullptr;
+  const InputFile input = inspectInput(path);
+  if ((input.exists && !input.regular) || !passesPreflight(format, path)) return nullptr;
   return MultipagePtr(FreeImage_OpenMultiBitmap(format, path, FALSE, readOnly, FALSE, pageFlags));
 }
 
@@ -30,13 +31,14 @@ int countPages(FREE_IMAGE_FORMAT format, const char* path) {
 }
 
 PageHeaders::PageHeaders(FREE_IMAGE_FORMAT format, const char* path)
-    : headers_(open(format, path, TRUE, FIF_LOAD_NOPIXELS)) {}
+    : headers_(open(format, path, TRUE, FIF_LOAD_NOPIXELS)), fileSize_(inspectInput(path).size) {}
 
 bool PageHeaders::tooLarge(int pageNumber) const {
   if (!headers_) return false;
   const LockedPage header(headers_.get(), pageNumber);
-  return header &&
-         exceedsPixelBudget(FreeImage_GetWidth(header.get()), FreeImage_GetHeight(header.get()));
+  return header && declaresTooMuch(FreeImage_GetWidth(header.get()),
+                                   FreeImage_GetHeight(header.get()),
+                                   FreeImage_GetBPP(header.get()), fileSize_);
 }
 
 bool PageHeaders::anyTooLarge(int pageCount) const {

@@ -59,12 +59,13 @@ class PageHeaders {
  public:
   PageHeaders(FREE_IMAGE_FORMAT format, const char* path);
 
-  // True when the page declares more pixels than the tool's budget.
+  // True when the page declares more than the tool will decode.
   bool tooLarge(int pageNumber) const;
   bool anyTooLarge(int pageCount) const;
 
  private:
   MultipagePtr headers_;
+  unsigned long long fileSize_;
 };
 
 }  // namespace imbrix

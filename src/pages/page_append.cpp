@@ -1,5 +1,6 @@
 #include "pages/page_append.h"
 
+#include "cli/fault_guard.h"
 #include "cli/messages.h"
 #include "image/load.h"
 #include "pages/multipage.h"
@@ -21,6 +22,7 @@ void appendPage(FREE_IMAGE_FORMAT source, const char* multipageFile, const char*
 
   MultipagePtr file = openForUpdate(source, multipageFile);
   if (!file) fail("Failed to load multipage file ", multipageFile);
+  noteLibraryWorkingFiles(multipageFile);
   const int pagesBefore = FreeImage_GetPageCount(file.get());
   // The close decodes every former page again to rewrite the file.
   if (PageHeaders(source, multipageFile).anyTooLarge(pagesBefore)) {

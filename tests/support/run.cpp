@@ -37,7 +37,7 @@ void drain(int stdoutPipe, int stderrPipe, std::string& out, std::string& err) {
 }  // namespace
 
 RunResult runImbrix(const std::vector<std::string>& arguments, const std::string& directory,
-                    const RunLimits& limits) {
+                    const RunLimits& limits, const std::function<void(pid_t)>& whileRunning) {
   std::vector<char*> argv;
   std::string program = IMBRIX_BINARY;
   argv.push_back(program.data());
@@ -69,6 +69,7 @@ RunResult runImbrix(const std::vector<std::string>& arguments, const std::string
   }
   close(outPipe[1]);
   close(errPipe[1]);
+  if (whileRunning) whileRunning(child);
   RunResult result;
   drain(outPipe[0], errPipe[0], result.out, result.err);
   int status = 0;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <sys/types.h>
+
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,7 +22,10 @@ struct RunLimits {
 
 // Runs the built binary with `arguments` (argv[1] onwards) inside `directory`,
 // with standard input closed, and collects both output streams.
+// `whileRunning`, when given, is called with the child's process id as soon
+// as it has started, before its output is collected.
 RunResult runImbrix(const std::vector<std::string>& arguments, const std::string& directory = ".",
-                    const RunLimits& limits = {});
+                    const RunLimits& limits = {},
+                    const std::function<void(pid_t)>& whileRunning = nullptr);
 
 }  // namespace imbrix::test

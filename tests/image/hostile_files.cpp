@@ -1,0 +1,144 @@
+#include "image/hostile_files.h"
+
+#include <cstdint>
+#include <initializer_list>
+
+namespace imbrix::test {
+
+namespace {
+
+class ByteWriter {
+ public:
+  ByteWriter& le16(unsigned value) { return put(value, 2, false); }
+  ByteWriter& le32(std::uint32_t value) { return put(value, 4, false); }
+  ByteWriter& be32(std::uint32_t value) { return put(value, 4, true); }
+  ByteWriter& bytes(std::initializer_list<unsigned> values) {
+    for (unsigned value : values) text_.push_back(static_cast<char>(value));
+    return *this;
+  }
+  ByteWriter& text(const std::string& value) {
+    text_ += value;
+    return *this;
+  }
+  ByteWriter& fill(size_t count, unsigned value) {
+    text_.append(count, static_cast<char>(value));
+    return *this;
+  }
+  const std::string& str() const { return text_; }
+
+ private:
+  ByteWriter& put(std::uint32_t value, int count, bool bigEndian) {
+    for (int i = 0; i < count; ++i) {
+      const int shift = 8 * (bigEndian ? count - 1 - i : i);
+      text_.push_back(static_cast<char>((value >> shift) & 0xFF));
+    }
+    return *this;
+  }
+  std::string text_;
+};
+
+std::string targaHeader(unsigned idLength, unsigned type, unsigned width, unsigned height,
+                        unsigned bpp) {
+  return ByteWriter()
+      .bytes({idLength, 0, type})
+      .le16(0).le16(0).bytes({0})
+      .le16(0).le16(0).le16(width).le16(height)
+      .bytes({bpp, bpp == 32 ? 8u : 0u})
+      .str();
+}
+
+// One icon entry whose bitmap header says width x height at `bits`.
+std::string iconWithBitmapHeader(std::int32_t width, std::int32_t height, unsigned bits) {
+  ByteWriter bitmap;
+  bitmap.le32(40).le32(static_cast<std::uint32_t>(width)).le32(static_cast<std::uint32_t>(height))
+      .le16(1).le16(bits).le32(0).le32(0).le32(0).le32(0).le32(0).le32(0).fill(64, 0);
+  return ByteWriter()
+      .le16(0).le16(1).le16(1)
+      .bytes({16, 16, 0, 0}).le16(1).le16(32)
+      .le32(static_cast<std::uint32_t>(bitmap.str().size())).le32(22)
+      .text(bitmap.str())
+      .str();
+}
+
+std::string bitmapFile(std::int32_t width, std::int32_t height, unsigned bits,
+                       unsigned compression) {
+  return ByteWriter()
+      .text("BM").le32(0).le32(0).le32(14 + 40 + 64)
+      .le32(40).le32(static_cast<std::uint32_t>(width)).le32(static_cast<std::uint32_t>(height))
+      .le16(1).le16(bits).le32(compression).le32(0).le32(0).le32(0).le32(16).le32(0)
+      .fill(64, 0).bytes({0, 1})
+      .str();
+}
+
+std::string pngWithOversizedChunk() {
+  return ByteWriter()
+      .bytes({0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'})
+      .be32(13).text("IHDR").be32(4).be32(4).bytes({8, 2, 0, 0, 0}).be32(0)
+      .be32(0x7FFFFFFF).text("tEXt")
+      .str();
+}
+
+// A 2x2 RGB TIFF whose main directory carries ISOSpeedRatings, a tag of the
+// EXIF sub-directory.
+std::string tiffWithExifTagInMainDirectory() {
+  struct Entry {
+    unsigned tag, type, count, value;
+  };
+  const unsigned entries = 10;
+  const unsigned bitsOffset = 8 + 2 + 12 * entries + 4;
+  const unsigned pixelsOffset = bitsOffset + 6;
+  const Entry directory[entries] = {
+      {256, 3, 1, 2}, {257, 3, 1, 2}, {258, 3, 3, bitsOffset}, {259, 3, 1, 1},
+      {262, 3, 1, 2}, {273, 4, 1, pixelsOffset}, {277, 3, 1, 3}, {278, 3, 1, 2},
+      {279, 4, 1, 12}, {0x8827, 3, 1, 100},
+  };
+  ByteWriter file;
+  file.text("II").le16(42).le32(8).le16(entries);
+  for (const Entry& entry : directory) {
+    file.le16(entry.tag).le16(entry.type).le32(entry.count);
+    if (entry.type == 3 && entry.count == 1) {
+      file.le16(entry.value).le16(0);
+    } else {
+      file.le32(entry.value);
+    }
+  }
+  return file.le32(0).le16(8).le16(8).le16(8).fill(12, 0x80).str();
+}
+
+}  // namespace
+
+std::vector<HostileFile> knownHostileFiles() {
+  return {
+      {"negative-width.ico", FIF_ICO, iconWithBitmapHeader(-16, 32, 32)},
+      {"negative-height.ico", FIF_ICO, iconWithBitmapHeader(16, -32, 32)},
+      {"odd-bit-count.ico", FIF_ICO, iconWithBitmapHeader(16, 32, 7)},
+      {"id-past-end.tga", FIF_TARGA, targaHeader(200, 10, 4, 4, 24) + std::string(10, '\1')},
+      {"huge.tga", FIF_TARGA, targaHeader(0, 2, 65535, 65535, 32)},
+      {"rle4-huge.bmp", FIF_BMP, bitmapFile(65536, 65537, 4, 2)},
+      {"huge.bmp", FIF_BMP, bitmapFile(100000, 100000, 24, 0)},
+      {"oversized-chunk.png", FIF_PNG, pngWithOversizedChunk()},
+      {"exif-in-main.tif", FIF_TIFF, tiffWithExifTagInMainDirectory()},
+      {"empty.png", FIF_PNG, ""},
+  };
+}
+
+std::vector<std::string> truncations(const std::string& valid) {
+  std::vector<std::string> cut;
+  for (size_t length : {size_t{0}, size_t{1}, size_t{8}, size_t{17}, size_t{18}, size_t{40},
+                        valid.size() / 2, valid.size() - 1}) {
+    if (length < valid.size()) cut.push_back(valid.substr(0, length));
+  }
+  return cut;
+}
+
+std::vector<std::string> headerBitFlips(const std::string& valid, size_t headerBytes) {
+  std::vector<std::string> flipped;
+  for (size_t at = 0; at < headerBytes && at < valid.size(); ++at) {
+    std::string copy = valid;
+    copy[at] = static_cast<char>(~copy[at]);
+    flipped.push_back(copy);
+  }
+  return flipped;
+}
+
+}  // namespace imbrix::test

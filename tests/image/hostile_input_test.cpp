@@ -1,0 +1,159 @@
+// Files nobody should trust: every run over them ends in exit code 0 or 2,
+// says why when it fails, stays within time and memory, writes nothing to
+// standard error and leaves no temporary or working file behind.
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "image/hostile_files.h"
+#include "support/images.h"
+#include "support/run.h"
+#include "support/temp_dir.h"
+
+namespace imbrix::test {
+namespace {
+
+constexpr long kMemoryCeilingKilobytes = 2L * 1024 * 1024;
+
+std::string extensionOf(FREE_IMAGE_FORMAT format) {
+  switch (format) {
+    case FIF_PNG: return "png";
+    case FIF_TARGA: return "tga";
+    case FIF_TIFF: return "tif";
+    case FIF_BMP: return "bmp";
+    default: return "ico";
+  }
+}
+
+// Every operation that reads `in` as its first input.
+std::vector<std::vector<std::string>> operationsOn(FREE_IMAGE_FORMAT format) {
+  const std::string f = "-f" + extensionOf(format);
+  std::vector<std::vector<std::string>> runs = {
+      {f, "-c" + extensionOf(format), "in", "out"},
+      {f, "-s", "in", "colour", "alpha"},
+      {f, "-j", "in", "in", "joined"},
+      {f, "-t", "-w4", "-h4", "in", "tile", ".x"},
+      {f, "-i", "-w4", "-h4", "-c2", "in", "in"},
+  };
+  if (format == FIF_TIFF || format == FIF_ICO) {
+    runs.push_back({f, "-m", "in", "page", ".x"});
+    runs.push_back({f, "-a", "in", "in"});
+  }
+  return runs;
+}
+
+bool isLeftover(const std::string& name) {
+  return name.find(".imbrix-") != std::string::npos ||
+         name.find(".ficache") != std::string::npos || name.find(".fispool") != std::string::npos;
+}
+
+void expectContained(const RunResult& run, const std::string& what) {
+  SCOPED_TRACE(what);
+  EXPECT_TRUE(run.exitCode == 0 || run.exitCode == 2) << "exit " << run.exitCode << "\n" << run.out;
+  if (run.exitCode == 2) {
+    EXPECT_NE(run.out.find("Error: "), std::string::npos);
+  }
+  EXPECT_EQ(run.err, "");
+  EXPECT_LT(run.peakKilobytes, kMemoryCeilingKilobytes);
+}
+
+void runEveryOperation(FREE_IMAGE_FORMAT format, const std::string& bytes,
+                       const std::string& label) {
+  const RunLimits bounded{-1, 10};
+  for (const std::vector<std::string>& arguments : operationsOn(format)) {
+    TempDir dir;
+    writeFile(dir.file("in"), bytes);
+    const RunResult run = runImbrix(arguments, dir.path(), bounded);
+    expectContained(run, label + " " + arguments[1]);
+    for (const std::string& name : dir.entries()) EXPECT_FALSE(isLeftover(name)) << name;
+  }
+}
+
+std::string validFile(FREE_IMAGE_FORMAT format) {
+  TempDir dir;
+  saveFixture(format, makePatternImage(16, 16, 32).get(), dir.file("valid"));
+  return readFile(dir.file("valid"));
+}
+
+class DamagedFiles : public ::testing::TestWithParam<FREE_IMAGE_FORMAT> {};
+
+TEST_P(DamagedFiles, TruncationsAndHeaderFlipsAreContained) {
+  const std::string valid = validFile(GetParam());
+  int variant = 0;
+  for (const std::string& bytes : truncations(valid)) {
+    runEveryOperation(GetParam(), bytes, "truncated to " + std::to_string(bytes.size()));
+  }
+  for (const std::string& bytes : headerBitFlips(valid, 24)) {
+    runEveryOperation(GetParam(), bytes, "byte " + std::to_string(variant++) + " inverted");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachFormat, DamagedFiles,
+                         ::testing::Values(FIF_PNG, FIF_TARGA, FIF_TIFF, FIF_BMP, FIF_ICO),
+                         [](const auto& format) { return extensionOf(format.param); });
+
+TEST(HostileFiles, KnownLibraryFaultsAreContainedInEveryOperation) {
+  for (const HostileFile& file : knownHostileFiles()) {
+    runEveryOperation(file.format, file.bytes, file.name);
+  }
+}
+
+TEST(HostileFiles, EachEndsWithItsOwnVerdict) {
+  const struct {
+    const char* name;
+    const char* lastLine;  // nullptr: converts
+  } verdicts[] = {
+      {"negative-width.ico", "Error: Failed to load in\n"},
+      {"negative-height.ico", "Error: Failed to load in\n"},
+      {"odd-bit-count.ico", "Error: Failed to load in\n"},
+      {"id-past-end.tga", "Error: Failed to load in\n"},
+      {"huge.tga", "Error: Image too large: in\n"},
+      {"rle4-huge.bmp", "Error: Image too large: in\n"},
+      {"huge.bmp", "Error: Image too large: in\n"},
+      {"oversized-chunk.png", "Error: Failed to load in\n"},
+      {"exif-in-main.tif", nullptr},
+      {"empty.png", "Error: Failed to load in\n"},
+  };
+  const std::vector<HostileFile> files = knownHostileFiles();
+  ASSERT_EQ(files.size(), std::size(verdicts));
+  for (size_t i = 0; i < files.size(); ++i) {
+    SCOPED_TRACE(files[i].name);
+    ASSERT_STREQ(files[i].name, verdicts[i].name);
+    TempDir dir;
+    writeFile(dir.file("in"), files[i].bytes);
+    const std::string ext = extensionOf(files[i].format);
+    const RunResult run = runImbrix({"-f" + ext, "-c" + ext, "in", "out"}, dir.path());
+    if (verdicts[i].lastLine == nullptr) {
+      EXPECT_EQ(run.exitCode, 0) << run.out;
+      EXPECT_TRUE(loadBack(files[i].format, dir.file("out")));
+    } else {
+      EXPECT_EQ(run.exitCode, 2);
+      ASSERT_GE(run.out.size(), std::string(verdicts[i].lastLine).size()) << run.out;
+      EXPECT_EQ(run.out.substr(run.out.rfind("Error: ")), verdicts[i].lastLine);
+      EXPECT_EQ(dir.entries(), std::set<std::string>{"in"});
+    }
+  }
+}
+
+TEST(HostileFiles, OnlyRegularFilesAreRead) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo(dir.file("pipe").c_str(), 0600), 0);
+  ASSERT_EQ(mkdir(dir.file("folder").c_str(), 0700), 0);
+  const RunLimits bounded{-1, 10};
+  for (const std::string& input : {std::string("pipe"), std::string("folder"), std::string("/dev/null")}) {
+    SCOPED_TRACE(input);
+    const RunResult convert = runImbrix({"-fpng", "-ctga", input, "out"}, dir.path(), bounded);
+    EXPECT_EQ(convert.exitCode, 2);
+    EXPECT_EQ(convert.out, "Error: Failed to load " + input + "\n");
+    const RunResult pages = runImbrix({"-ftif", "-m", input, "p", ".tif"}, dir.path(), bounded);
+    EXPECT_EQ(pages.exitCode, 2);
+    EXPECT_EQ(pages.out, "Error: Failed to load multipage file " + input + "\n");
+  }
+  EXPECT_EQ(dir.entries(), (std::set<std::string>{"folder", "pipe"}));
+}
+
+}  // namespace
+}  // namespace imbrix::test
