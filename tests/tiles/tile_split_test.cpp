@@ -106,8 +106,8 @@ TEST(TileSplit, BlankMeansAllPixelBytesZeroAtEveryDepth) {
     setPixel(grid.get(), 6, 2, c.pixel);
     saveFixture(c.format, grid.get(), dir.file("sheet"));
 
-    const char* format = c.format == FIF_BMP ? "-fbmp" : c.format == FIF_PNG ? "-fpng" : "-ftga";
-    const RunResult run = runImbrix({format, "-t", "-w4", "-h4", "sheet", "t", ""}, dir.path());
+    const RunResult run =
+        runImbrix({formatOption(c.format), "-t", "-w4", "-h4", "sheet", "t", ""}, dir.path());
     EXPECT_EQ(run.exitCode, 0) << c.what;
     EXPECT_EQ(run.out, "") << c.what;
     EXPECT_EQ(dir.entries(), (std::set<std::string>{"sheet", "t0"})) << c.what;
