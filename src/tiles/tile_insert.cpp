@@ -37,8 +37,8 @@ void checkTileFits(Sheet& sheet, TileSize tile) {
   }
 }
 
-// The first blank cell of the bottom row, or the cell just right of that row
-// when none is, which is where a column added by growth would go.
+// The first blank cell of the bottom row, searched left to right whatever the
+// column limit; when the row has none, the column just past its end.
 Cell findBlankCell(Sheet& sheet, TileGrid cells, TileSize tile) {
   Cell cell{0, static_cast<std::int64_t>(cells.rows) - 1};
   for (; cell.column < cells.columns; ++cell.column) {
