@@ -1,11 +1,48 @@
 #include "tiles/tile_split.h"
 
+#include <cstdint>
+#include <string>
+
 #include "cli/messages.h"
+#include "image/load.h"
+#include "image/save.h"
+#include "single/depth.h"
+#include "tiles/blank.h"
+#include "tiles/cell_image.h"
+#include "tiles/tile_grid.h"
+#include "tiles/tile_name.h"
 
 namespace imbrix {
 
-void splitTiles(FREE_IMAGE_FORMAT, int, int, const char*, const char*, const char*) {
-  fail("The tile split (-t) is not available yet");
+void splitTiles(FREE_IMAGE_FORMAT source, int tileWidth, int tileHeight, const char* tiledFile,
+                const char* prefix, const char* suffix) {
+  LoadResult loaded = loadImage(source, tiledFile);
+  if (!loaded.image) fail(loaded.failure, tiledFile);
+  ImagePtr grid = normalizeDepth(std::move(loaded.image));
+
+  const TileSize tile{tileWidth, tileHeight};
+  const TileGrid cells =
+      tileGridOf(FreeImage_GetWidth(grid.get()), FreeImage_GetHeight(grid.get()), tile);
+  // Blank cells take no number: it counts the files written so far.
+  std::uint64_t tileNumber = 0;
+  for (unsigned row = 0; row < cells.rows; ++row) {
+    for (unsigned column = 0; column < cells.columns; ++column) {
+      ImagePtr tileImage = copyCell(grid.get(), tile, Cell{column, row});
+      if (!tileImage) {
+        grid.reset();
+        fail("Failed to create tile");
+      }
+      if (isBlankImage(tileImage.get())) continue;
+
+      const std::string name = buildTileName(prefix, tileNumber, suffix);
+      if (!saveImage(source, tileImage.get(), name.c_str())) {
+        tileImage.reset();
+        grid.reset();
+        fail("Failed to save ", name);
+      }
+      ++tileNumber;
+    }
+  }
 }
 
 }  // namespace imbrix

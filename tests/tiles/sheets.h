@@ -1,0 +1,24 @@
+#pragma once
+
+#include <FreeImage.h>
+
+#include "image/image_ptr.h"
+
+namespace imbrix::test {
+
+// The -f option that names `format`.
+const char* formatOption(FREE_IMAGE_FORMAT format);
+
+// Zeroes the width x height rectangle whose top-left pixel is (left, top).
+void clearRectangle(FIBITMAP* image, unsigned left, unsigned top, unsigned width, unsigned height);
+
+// Copies every pixel of `source` into `destination` with the source's top-left
+// at (left, top), pixel by pixel, so that expected images never depend on the
+// library's own copy and paste. Pixels falling outside the destination are
+// dropped.
+void drawImage(FIBITMAP* destination, FIBITMAP* source, unsigned left, unsigned top);
+
+// A copy of `image` made the same way.
+ImagePtr duplicate(FIBITMAP* image);
+
+}  // namespace imbrix::test

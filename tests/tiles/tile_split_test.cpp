@@ -1,0 +1,176 @@
+// -t as a user runs it: which files appear, under which names, holding which
+// pixels, and what is printed.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <vector>
+
+#include "support/images.h"
+#include "support/run.h"
+#include "support/temp_dir.h"
+#include "tiles/sheets.h"
+
+namespace imbrix::test {
+namespace {
+
+struct CellPosition {
+  unsigned column, row;
+};
+
+// Checks that `name` holds exactly cell (column, row) of `grid`.
+void expectTile(const TempDir& dir, FREE_IMAGE_FORMAT format, const std::string& name,
+                FIBITMAP* grid, unsigned tileWidth, unsigned tileHeight, CellPosition cell) {
+  const ImagePtr tile = loadBack(format, dir.file(name));
+  ASSERT_TRUE(tile) << name;
+  EXPECT_EQ(FreeImage_GetWidth(tile.get()), tileWidth) << name;
+  EXPECT_EQ(FreeImage_GetHeight(tile.get()), tileHeight) << name;
+  EXPECT_EQ(FreeImage_GetBPP(tile.get()), FreeImage_GetBPP(grid)) << name;
+  EXPECT_EQ(pixelRows(tile.get()), rectangleRows(grid, cell.column * tileWidth,
+                                                 cell.row * tileHeight, tileWidth, tileHeight))
+      << name;
+}
+
+TEST(TileSplit, ReadingOrderSkipsBlankCellsAndExcludesTheEdgeStrips) {
+  TempDir dir;
+  // 3 columns and 2 rows of 32 x 32, a 4-pixel strip at the right and a
+  // 6-pixel strip at the bottom, both full of colour.
+  const ImagePtr grid = makePatternImage(100, 70, 24);
+  clearRectangle(grid.get(), 32, 0, 32, 32);  // cell (1, 0)
+  clearRectangle(grid.get(), 0, 32, 32, 32);  // cell (0, 1)
+  saveFixture(FIF_TARGA, grid.get(), dir.file("sheet.tga"));
+
+  const RunResult run =
+      runImbrix({"-ftga", "-t", "-w32", "-h32", "sheet.tga", "tile_", ".tga"}, dir.path());
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(dir.entries(), (std::set<std::string>{"sheet.tga", "tile_0.tga", "tile_1.tga",
+                                                  "tile_2.tga", "tile_3.tga"}));
+  const std::vector<CellPosition> order = {{0, 0}, {2, 0}, {1, 1}, {2, 1}};
+  for (unsigned n = 0; n < order.size(); ++n) {
+    expectTile(dir, FIF_TARGA, "tile_" + std::to_string(n) + ".tga", grid.get(), 32, 32, order[n]);
+  }
+}
+
+TEST(TileSplit, NumbersRunOnUnpaddedAndTheFormatIgnoresTheSuffix) {
+  TempDir dir;
+  const ImagePtr grid = makePatternImage(12, 6, 32);  // 4 x 2 cells of 3 x 3
+  clearRectangle(grid.get(), 9, 0, 3, 3);             // a blank at the end of row 0
+  saveFixture(FIF_TARGA, grid.get(), dir.file("sheet.tga"));
+  const ImagePtr wide = makePatternImage(22, 2, 32, 3);  // 11 cells of 2 x 2
+  saveFixture(FIF_TARGA, wide.get(), dir.file("wide.tga"));
+
+  const RunResult run =
+      runImbrix({"-ftga", "-t", "-w3", "-h3", "sheet.tga", "", ".png"}, dir.path());
+  EXPECT_EQ(run.exitCode, 0);
+  const std::vector<CellPosition> order = {{0, 0}, {1, 0}, {2, 0}, {0, 1}, {1, 1}, {2, 1}, {3, 1}};
+  for (unsigned n = 0; n < order.size(); ++n) {
+    const std::string name = std::to_string(n) + ".png";
+    expectTile(dir, FIF_TARGA, name, grid.get(), 3, 3, order[n]);
+    EXPECT_NE(readFile(dir.file(name)).substr(1, 3), "PNG") << name;
+  }
+
+  const RunResult wideRun =
+      runImbrix({"-ftga", "-t", "-w2", "-h2", "wide.tga", "w", ""}, dir.path());
+  EXPECT_EQ(wideRun.exitCode, 0);
+  for (unsigned n = 0; n < 11; ++n) {
+    expectTile(dir, FIF_TARGA, "w" + std::to_string(n), wide.get(), 2, 2, {n, 0});
+  }
+  EXPECT_EQ(dir.entries().count("w010"), 0u);
+  EXPECT_EQ(dir.entries().size(), 2u + order.size() + 11u);
+}
+
+// A grid of two cells side by side: the left one all zero bytes, the right one
+// zero but for a single pixel that must make it count as taken.
+struct BlankRuleCase {
+  const char* what;
+  FREE_IMAGE_FORMAT format;
+  unsigned bpp;
+  Bytes pixel;
+};
+
+TEST(TileSplit, BlankMeansAllPixelBytesZeroAtEveryDepth) {
+  const BlankRuleCase cases[] = {
+      {"8 bits, index 1 beside index 0 painted red", FIF_BMP, 8, {1}},
+      {"24 bits, the faintest red beside black", FIF_TARGA, 24, {0, 0, 1}},
+      {"32 bits, alpha 0 with colour beside all zero", FIF_PNG, 32, {9, 0, 0, 0}},
+  };
+  for (const BlankRuleCase& c : cases) {
+    TempDir dir;
+    const ImagePtr grid = makeImage(8, 4, c.bpp);
+    Bytes palette;
+    for (unsigned i = 0; i < 256; ++i) {
+      palette.insert(palette.end(), {std::uint8_t(i / 2), std::uint8_t(i * 3), std::uint8_t(~i)});
+    }
+    palette[0] = 0, palette[1] = 0, palette[2] = 255;  // index 0 is red
+    if (c.bpp == 8) setPalette(grid.get(), palette);
+    setPixel(grid.get(), 6, 2, c.pixel);
+    saveFixture(c.format, grid.get(), dir.file("sheet"));
+
+    const RunResult run =
+        runImbrix({formatOption(c.format), "-t", "-w4", "-h4", "sheet", "t", ""}, dir.path());
+    EXPECT_EQ(run.exitCode, 0) << c.what;
+    EXPECT_EQ(run.out, "") << c.what;
+    EXPECT_EQ(dir.entries(), (std::set<std::string>{"sheet", "t0"})) << c.what;
+    expectTile(dir, c.format, "t0", grid.get(), 4, 4, {1, 0});
+    if (c.bpp == 8) {
+      const ImagePtr tile = loadBack(c.format, dir.file("t0"));
+      EXPECT_EQ(paletteBytes(tile.get()), palette) << c.what;
+    }
+  }
+}
+
+TEST(TileSplit, NoCellOrOnlyBlankCellsWritesNothing) {
+  struct Case {
+    const char* what;
+    unsigned width, height;
+    bool blank;
+  };
+  const Case cases[] = {
+      {"narrower than a tile", 31, 64, false},
+      {"shorter than a tile", 64, 31, false},
+      {"every cell blank", 64, 64, true},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const ImagePtr grid =
+        c.blank ? makeImage(c.width, c.height, 24) : makePatternImage(c.width, c.height, 24);
+    saveFixture(FIF_PNG, grid.get(), dir.file("sheet.png"));
+    const RunResult run =
+        runImbrix({"-fpng", "-t", "-w32", "-h32", "sheet.png", "t", ".png"}, dir.path());
+    EXPECT_EQ(run.exitCode, 0) << c.what;
+    EXPECT_EQ(run.out, "") << c.what;
+    EXPECT_EQ(dir.entries(), std::set<std::string>{"sheet.png"}) << c.what;
+  }
+}
+
+TEST(TileSplit, FailedSaveOfTheFifthTileKeepsTheFourBefore) {
+  TempDir dir;
+  const ImagePtr grid = makePatternImage(6, 1, 32);  // six cells of 1 x 1
+  saveFixture(FIF_PNG, grid.get(), dir.file("sheet.png"));
+  ASSERT_EQ(mkdir(dir.file("t4.png").c_str(), 0755), 0);  // no file can take its name
+
+  const RunResult run =
+      runImbrix({"-fpng", "-t", "-w1", "-h1", "sheet.png", "t", ".png"}, dir.path());
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.out,
+            "Error: FreeImage_Save: failed to open file t4.png\n"
+            "Error: Failed to save t4.png\n");
+  EXPECT_EQ(dir.entries(),
+            (std::set<std::string>{"sheet.png", "t0.png", "t1.png", "t2.png", "t3.png", "t4.png"}));
+  for (unsigned n = 0; n < 4; ++n) {
+    expectTile(dir, FIF_PNG, "t" + std::to_string(n) + ".png", grid.get(), 1, 1, {n, 0});
+  }
+}
+
+TEST(TileSplit, GridThatCannotBeLoaded) {
+  TempDir dir;
+  writeFile(dir.file("sheet.png"), "not an image");
+  const RunResult run =
+      runImbrix({"-fpng", "-t", "-w1", "-h1", "sheet.png", "t", ".png"}, dir.path());
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.out, "Error: Failed to load sheet.png\n");
+  EXPECT_EQ(dir.entries(), std::set<std::string>{"sheet.png"});
+}
+
+}  // namespace
+}  // namespace imbrix::test
