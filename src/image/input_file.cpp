@@ -14,9 +14,13 @@ InputFile inspectInput(const char* path) {
   return input;
 }
 
+bool exceedsPixelBudget(unsigned width, unsigned height) {
+  return static_cast<unsigned long long>(width) * height > kPixelBudget;
+}
+
 bool declaresTooMuch(unsigned width, unsigned height, unsigned bpp, unsigned long long fileSize) {
+  if (exceedsPixelBudget(width, height)) return true;
   const unsigned long long pixels = static_cast<unsigned long long>(width) * height;
-  if (pixels > kPixelBudget) return true;
   const unsigned long long pixelBytes = pixels * (bpp < 8 ? 1 : bpp / 8);
   return pixelBytes > kMaxExpansion * fileSize;
 }

@@ -20,6 +20,8 @@ struct InputFile {
 
 InputFile inspectInput(const char* path);
 
+bool exceedsPixelBudget(unsigned width, unsigned height);
+
 // True when an image of this declared size cannot be trusted: more pixels
 // than the budget, or more pixel bytes than a file of `fileSize` can encode.
 bool declaresTooMuch(unsigned width, unsigned height, unsigned bpp, unsigned long long fileSize);

@@ -1,5 +1,7 @@
 #include "tiles/tile_grid.h"
 
+#include "image/input_file.h"
+
 #include <climits>
 
 namespace imbrix {
@@ -52,6 +54,10 @@ std::optional<Growth> planGrowth(TileGrid grid, TileSize tile, int maxColumns) {
   const std::optional<int> width = asLibrarySize(extent(columns, tile.width));
   const std::optional<int> height = asLibrarySize(extent(rows, tile.height));
   if (!width || !height || *width == 0 || *height == 0) return std::nullopt;
+  // The tool never writes a sheet that it would refuse to read back.
+  if (exceedsPixelBudget(static_cast<unsigned>(*width), static_cast<unsigned>(*height))) {
+    return std::nullopt;
+  }
   return Growth{*width, *height, insertion};
 }
 

@@ -51,8 +51,8 @@ std::optional<PixelRectangle> cellRectangle(unsigned imageWidth, unsigned imageH
 
 // The grid grows by a row once it has at least maxColumns columns (0: no
 // limit), else by a column; the tile goes into the first cell the growth adds.
-// Nothing when the grown canvas would have no pixels or a side that the
-// library's int sizes cannot hold.
+// Nothing when the grown canvas would have no pixels, more than the pixel
+// budget of a loaded image, or a side that the library's int sizes cannot hold.
 std::optional<Growth> planGrowth(TileGrid grid, TileSize tile, int maxColumns);
 
 }  // namespace imbrix

@@ -101,8 +101,8 @@ TEST(TileGrid, GrowsByAColumnBelowTheLimitAndByARowAtIt) {
       {"narrow grid", {0, 2}, {32, 32}, 0, 32, 64, {0, 1}},
       {"narrow grid under a limit", {0, 2}, {32, 32}, 5, 32, 64, {0, 1}},
       {"non-square cells", {2, 3}, {10, 4}, 2, 20, 16, {0, 3}},
-      {"width exactly INT_MAX", {kIntMax - 1, 1}, {1, 1}, 0, INT_MAX, 1, {INT_MAX - 1, 0}},
-      {"height exactly INT_MAX", {1, kIntMax - 1}, {1, 1}, 1, 1, INT_MAX, {0, INT_MAX - 1}},
+      {"up to the pixel budget", {16383, 16384}, {1, 1}, 0, 16384, 16384, {16383, 16383}},
+      {"a row up to the pixel budget", {512, 511}, {32, 32}, 512, 16384, 16384, {0, 511}},
   };
   for (const GrowthCase& c : cases) {
     const std::optional<Growth> growth = planGrowth(c.grid, c.tile, c.maxColumns);
@@ -124,6 +124,9 @@ TEST(TileGrid, NoGrowthToAnEmptyCanvasOrOnePastInt) {
   const Case cases[] = {
       {"no columns and no rows: no pixel rows", {0, 0}, {32, 32}, 0},
       {"no columns and no rows under a limit", {0, 0}, {32, 32}, 4},
+      {"a column past the pixel budget", {16384, 16384}, {1, 1}, 0},
+      {"a row past the pixel budget", {512, 512}, {32, 32}, 512},
+      {"width exactly INT_MAX", {kIntMax - 1, 1}, {1, 1}, 0},
       {"width one past INT_MAX", {kIntMax, 1}, {1, 1}, 0},
       {"height one past INT_MAX", {1, kIntMax}, {1, 1}, 1},
       {"width would wrap a 32-bit int negative", {2, 1}, {1 << 30, 1}, 0},
