@@ -17,5 +17,6 @@ bool saveImage(FREE_IMAGE_FORMAT format, FIBITMAP* image, const char* path);
 // The temporary file a save in progress is writing, or "" between saves; read
 // by the fault handler, so it is a plain, always-terminated buffer.
 const char* pendingTemporaryFile();
+void notePendingTemporaryFile(const char* path);
 
 }  // namespace imbrix

@@ -17,6 +17,9 @@ namespace imbrix::test {
 namespace {
 
 constexpr long kMemoryCeilingKilobytes = 2L * 1024 * 1024;
+// Each of these runs takes milliseconds; the bound only catches a hang, with
+// room for a loaded machine or a sanitizer build.
+constexpr unsigned kHangSeconds = 20;
 
 std::string extensionOf(FREE_IMAGE_FORMAT format) {
   switch (format) {
@@ -62,7 +65,7 @@ void expectContained(const RunResult& run, const std::string& what) {
 
 void runEveryOperation(FREE_IMAGE_FORMAT format, const std::string& bytes,
                        const std::string& label) {
-  const RunLimits bounded{-1, 10};
+  const RunLimits bounded{-1, kHangSeconds};
   for (const std::vector<std::string>& arguments : operationsOn(format)) {
     TempDir dir;
     writeFile(dir.file("in"), bytes);
@@ -142,7 +145,7 @@ TEST(HostileFiles, OnlyRegularFilesAreRead) {
   TempDir dir;
   ASSERT_EQ(mkfifo(dir.file("pipe").c_str(), 0600), 0);
   ASSERT_EQ(mkdir(dir.file("folder").c_str(), 0700), 0);
-  const RunLimits bounded{-1, 10};
+  const RunLimits bounded{-1, kHangSeconds};
   for (const std::string& input : {std::string("pipe"), std::string("folder"), std::string("/dev/null")}) {
     SCOPED_TRACE(input);
     const RunResult convert = runImbrix({"-fpng", "-ctga", input, "out"}, dir.path(), bounded);

@@ -1,0 +1,140 @@
+// Faults at the worst moments: a crash inside the library, a kill in the
+// middle of a save, a disk that fills up. Whatever stood before stays.
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "image/hostile_files.h"
+#include "pages/page_fixtures.h"
+#include "support/images.h"
+#include "support/run.h"
+#include "support/temp_dir.h"
+
+namespace imbrix::test {
+namespace {
+
+std::string findTemporary(const TempDir& dir) {
+  for (const std::string& name : dir.entries()) {
+    if (name.find(".imbrix-") != std::string::npos) return name;
+  }
+  return "";
+}
+
+// An image no encoder can compress much: large files, slow saves.
+ImagePtr noiseImage(unsigned side, unsigned bpp, std::uint32_t seed = 12345) {
+  ImagePtr image = makeImage(side, side, bpp);
+  BYTE* bits = FreeImage_GetBits(image.get());
+  const size_t size = size_t{FreeImage_GetPitch(image.get())} * side;
+  for (size_t i = 0; i < size; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    bits[i] = static_cast<BYTE>(seed >> 24);
+  }
+  return image;
+}
+
+// Sends `signal` to the run once its save has begun writing the temporary file.
+std::function<void(pid_t)> signalDuringSave(const TempDir& dir, int signal) {
+  return [&dir, signal](pid_t child) {
+    for (int tries = 0; tries < 2000 && findTemporary(dir).empty(); ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    kill(child, signal);
+  };
+}
+
+class SaveInterrupted : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saveFixture(FIF_TARGA, noiseImage(2048, 32).get(), dir.file("big.tga"));
+    writeFile(dir.file("out.png"), "the user's file");
+  }
+  TempDir dir;
+};
+
+TEST_F(SaveInterrupted, FaultIsReportedAndTheTemporaryRemoved) {
+  const RunResult run = runImbrix({"-ftga", "-cpng", "big.tga", "out.png"}, dir.path(), {},
+                                  signalDuringSave(dir, SIGSEGV));
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.out, "Error: The image library crashed while processing out.png\n");
+  EXPECT_EQ(readFile(dir.file("out.png")), "the user's file");
+  EXPECT_EQ(dir.entries(), (std::set<std::string>{"big.tga", "out.png"}));
+}
+
+TEST_F(SaveInterrupted, KillLeavesTheTargetAndOnlyARecognisableTemporary) {
+  const RunResult run = runImbrix({"-ftga", "-cpng", "big.tga", "out.png"}, dir.path(), {},
+                                  signalDuringSave(dir, SIGKILL));
+  EXPECT_EQ(run.exitCode, 128 + SIGKILL);
+  EXPECT_EQ(readFile(dir.file("out.png")), "the user's file");
+  const std::string leftover = findTemporary(dir);
+  EXPECT_EQ(leftover.rfind("out.png.imbrix-", 0), 0u) << leftover;
+  EXPECT_EQ(dir.entries(), (std::set<std::string>{"big.tga", "out.png", leftover}));
+}
+
+TEST(LibraryFault, CrashDuringAnAppendLeavesTheMultipageFileAsItWas) {
+  TempDir dir;
+  for (const HostileFile& file : knownHostileFiles()) {
+    if (std::strcmp(file.name, "exif-in-main.tif") == 0) writeFile(dir.file("m.tif"), file.bytes);
+  }
+  saveFixture(FIF_TIFF, makePatternImage(2, 2, 24).get(), dir.file("page.tif"));
+  const std::string before = readFile(dir.file("m.tif"));
+
+  const RunResult run = runImbrix({"-ftif", "-a", "m.tif", "page.tif"}, dir.path());
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.out, "Error: The image library crashed while processing m.tif\n");
+  EXPECT_EQ(readFile(dir.file("m.tif")), before);
+  EXPECT_EQ(dir.entries(), (std::set<std::string>{"m.tif", "page.tif"}));
+}
+
+// Every writing operation against a file-size limit that no output fits in:
+// what existed stays byte-identical, and nothing partial appears.
+TEST(FullDisk, NoOperationLeavesAPartialOrDamagedFile) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::vector<std::string> existing;  // files present before, to stay as they were
+  };
+  const Case cases[] = {
+      {{"-ftga", "-ctga", "a.tga", "out.tga"}, {"out.tga"}},
+      {{"-ftga", "-s", "a.tga", "colour.tga", "alpha.tga"}, {"colour.tga", "alpha.tga"}},
+      {{"-ftga", "-j", "colour24.tga", "grey.tga", "out.tga"}, {"out.tga"}},
+      {{"-ftga", "-t", "-w32", "-h32", "a.tga", "tile_", ".tga"}, {"tile_0.tga"}},
+      {{"-ftga", "-i", "-w32", "-h32", "-c0", "a.tga", "tile.tga"}, {"a.tga"}},
+      {{"-ftif", "-m", "pages.tif", "p", ".tif"}, {"p0-64x64-32.tif"}},
+      {{"-ftif", "-a", "pages.tif", "page.tif"}, {"pages.tif"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments[1]);
+    TempDir dir;
+    ImagePtr image = noiseImage(64, 32);
+    saveFixture(FIF_TARGA, image.get(), dir.file("a.tga"));
+    saveFixture(FIF_TARGA, noiseImage(64, 24).get(), dir.file("colour24.tga"));
+    saveFixture(FIF_TARGA, noiseImage(64, 8).get(), dir.file("grey.tga"));
+    saveFixture(FIF_TARGA, noiseImage(32, 32, 7).get(), dir.file("tile.tga"));
+    saveFixture(FIF_TIFF, noiseImage(64, 32, 3).get(), dir.file("page.tif"));
+    writeMultipage(FIF_TIFF, dir.file("pages.tif"), {image.get(), image.get()});
+    for (const std::string& name : c.existing) {
+      if (!readFile(dir.file(name)).empty()) continue;
+      writeFile(dir.file(name), "existing " + name);
+    }
+    std::vector<std::string> contents;
+    const std::set<std::string> before = dir.entries();
+    for (const std::string& name : before) contents.push_back(readFile(dir.file(name)));
+
+    const RunResult run = runImbrix(c.arguments, dir.path(), RunLimits{2048});
+    EXPECT_EQ(run.exitCode, 2) << run.out;
+    EXPECT_NE(run.out.find("Error: Failed to save "), std::string::npos) << run.out;
+    EXPECT_EQ(dir.entries(), before);
+    size_t i = 0;
+    for (const std::string& name : before) EXPECT_EQ(readFile(dir.file(name)), contents[i++]) << name;
+  }
+}
+
+}  // namespace
+}  // namespace imbrix::test
