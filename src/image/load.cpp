@@ -28,7 +28,7 @@ const char* checkDeclaredSize(FREE_IMAGE_FORMAT format, const char* path,
   ImagePtr header(FreeImage_Load(format, path, FIF_LOAD_NOPIXELS));
   if (!header) return kLoadFailed;
   FIBITMAP* const declared = header.get();
-  if (declaresTooMuch(FreeImage_GetWidth(declared), FreeImage_GetHeight(declared),
+  if (declaresTooMuch(format, FreeImage_GetWidth(declared), FreeImage_GetHeight(declared),
                       FreeImage_GetBPP(declared), fileSize)) {
     return kTooLarge;
   }

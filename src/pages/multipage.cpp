@@ -31,12 +31,14 @@ int countPages(FREE_IMAGE_FORMAT format, const char* path) {
 }
 
 PageHeaders::PageHeaders(FREE_IMAGE_FORMAT format, const char* path)
-    : headers_(open(format, path, TRUE, FIF_LOAD_NOPIXELS)), fileSize_(inspectInput(path).size) {}
+    : headers_(open(format, path, TRUE, FIF_LOAD_NOPIXELS)),
+      format_(format),
+      fileSize_(inspectInput(path).size) {}
 
 bool PageHeaders::tooLarge(int pageNumber) const {
   if (!headers_) return false;
   const LockedPage header(headers_.get(), pageNumber);
-  return header && declaresTooMuch(FreeImage_GetWidth(header.get()),
+  return header && declaresTooMuch(format_, FreeImage_GetWidth(header.get()),
                                    FreeImage_GetHeight(header.get()),
                                    FreeImage_GetBPP(header.get()), fileSize_);
 }

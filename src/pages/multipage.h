@@ -65,6 +65,7 @@ class PageHeaders {
 
  private:
   MultipagePtr headers_;
+  FREE_IMAGE_FORMAT format_;
   unsigned long long fileSize_;
 };
 
