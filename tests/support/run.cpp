@@ -38,10 +38,15 @@ void drain(int stdoutPipe, int stderrPipe, std::string& out, std::string& err) {
 
 RunResult runImbrix(const std::vector<std::string>& arguments, const std::string& directory,
                     const RunLimits& limits, const std::function<void(pid_t)>& whileRunning) {
+  std::vector<std::string> command{IMBRIX_BINARY};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  return runProgram(command, directory, limits, whileRunning);
+}
+
+RunResult runProgram(const std::vector<std::string>& command, const std::string& directory,
+                     const RunLimits& limits, const std::function<void(pid_t)>& whileRunning) {
+  std::vector<std::string> copies(command);
   std::vector<char*> argv;
-  std::string program = IMBRIX_BINARY;
-  argv.push_back(program.data());
-  std::vector<std::string> copies(arguments);
   for (std::string& argument : copies) argv.push_back(argument.data());
   argv.push_back(nullptr);
 
@@ -64,7 +69,7 @@ RunResult runImbrix(const std::vector<std::string>& arguments, const std::string
                         static_cast<rlim_t>(limits.fileSizeBytes)};
       setrlimit(RLIMIT_FSIZE, &size);
     }
-    execv(argv[0], argv.data());
+    execvp(argv[0], argv.data());
     _exit(127);
   }
   close(outPipe[1]);
