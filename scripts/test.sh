@@ -1,11 +1,23 @@
 #!/usr/bin/env bash
-# Sets up, builds, and runs the whole test suite.
+# Sets up, builds, and runs the whole test suite twice: in the normal build,
+# then built with AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-if ctest --test-dir build --output-on-failure --parallel "$(nproc)" </dev/null; then
-  echo "imbrix tests: PASSED"
+jobs=$(nproc)
+
+status=0
+ctest --test-dir build --output-on-failure --parallel "$jobs" </dev/null || status=1
+
+[ -f build-asan/CMakeCache.txt ] || cmake --preset asan >/dev/null
+cmake --build --preset asan --parallel "$jobs"
+# The gigabyte-sized cases run in the normal build only: under the sanitizers
+# they take minutes and exercise the same code as the small ones.
+ctest --preset asan --output-on-failure --parallel "$jobs" -E '^LargeImages\.' </dev/null || status=1
+
+if [ "$status" -eq 0 ]; then
+  echo "imbrix tests: PASSED (normal and sanitizer builds)"
 else
   echo "imbrix tests: FAILED"
-  exit 1
 fi
+exit "$status"
