@@ -51,12 +51,35 @@ ScratchFolder::~ScratchFolder() {
   rmdir(folder_.c_str());
 }
 
-std::string ScratchFolder::writeInput(const Format& format, const FuzzInput& input) const {
-  const std::string file = path(std::string("input.") + format.extension);
+namespace {
+
+void writeBytes(const std::string& file, const FuzzInput& input) {
   std::FILE* stream = std::fopen(file.c_str(), "wb");
   if (stream == nullptr) throw std::runtime_error("cannot write " + file);
   std::fwrite(input.rest(), 1, input.restSize(), stream);
   std::fclose(stream);
+}
+
+// With IMBRIX_FUZZ_TRAIL naming a folder, the last kTrailLength input files
+// are kept there as trail-NN.EXT: a fault that an earlier input prepared
+// (heap memory written after it was freed, seen by ASan only later) can then
+// be traced by running the tool under valgrind on each of them.
+constexpr unsigned kTrailLength = 64;
+
+void keepInTrail(const Format& format, const FuzzInput& input) {
+  static const char* const trail = std::getenv("IMBRIX_FUZZ_TRAIL");
+  static unsigned next = 0;
+  if (trail == nullptr) return;
+  const unsigned slot = next++ % kTrailLength;
+  writeBytes(std::string(trail) + "/trail-" + std::to_string(slot) + "." + format.extension, input);
+}
+
+}  // namespace
+
+std::string ScratchFolder::writeInput(const Format& format, const FuzzInput& input) const {
+  const std::string file = path(std::string("input.") + format.extension);
+  writeBytes(file, input);
+  keepInTrail(format, input);
   return file;
 }
 
