@@ -60,6 +60,7 @@ for target in "${targets[@]}"; do
       -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2560 -malloc_limit_mb=2048 \
       -max_len=8192 -print_final_stats=1 \
       -artifact_prefix="$findings/" >"$build/logs/$target.log" 2>&1 || true
-  grep -E '^#[0-9]+.*(DONE|INITED)|stat::|crashes|ooms|timeouts' "$build/logs/$target.log" | tail -6 || true
+  # The last status line: executions, coverage, corpus, oom/timeout/crash.
+  grep -E '^#[0-9]+: cov' "$build/logs/$target.log" | tail -1 || true
   echo "   findings: $(find "$findings" -type f | wc -l)"
 done
