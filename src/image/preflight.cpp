@@ -1,9 +1,12 @@
 #include "image/preflight.h"
 
+#include "image/input_file.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -96,12 +99,48 @@ bool iconEntriesAreSound(const FileBytes& file) {
   return true;
 }
 
-// The TARGA reader frees an image whose ID field runs past the end of the
-// file and still hands it back as a success.
-bool targaIdFieldFitsTheFile(const FileBytes& file) {
-  unsigned char idLength = 0;
-  if (!file.read(0, &idLength, 1)) return true;
-  return 18u + idLength <= file.size();
+uint64_t bytesPerSample(unsigned bits) { return (bits + 7u) / 8u; }
+
+// What a TARGA header says must follow it: the ID field, the colour map and,
+// for the uncompressed kinds, every pixel. The reader frees an image whose ID
+// field runs past the end of the file and still hands it back, allocates a
+// negative size for a run-length file whose colour map does, and leaves the
+// pixels of a cut-short uncompressed file unwritten, so that whatever the
+// memory held would be saved as the image.
+bool targaContentsFitTheFile(const FileBytes& file) {
+  unsigned char header[18];
+  if (!file.read(0, header, sizeof header)) return true;
+  const unsigned imageType = header[2];
+  uint64_t needed = sizeof header + header[0];
+  if (header[1] != 0) needed += uint64_t{littleEndian16(header + 5)} * bytesPerSample(header[7]);
+  const unsigned width = littleEndian16(header + 12);
+  const unsigned height = littleEndian16(header + 14);
+  // An image over the budget is left to the size check, which names it so.
+  if (imageType >= 1 && imageType <= 3 && !exceedsPixelBudget(width, height)) {
+    needed += uint64_t{width} * height * bytesPerSample(header[16]);
+  }
+  return needed <= file.size();
+}
+
+// An uncompressed bitmap cut short loads with its missing rows unwritten.
+bool bitmapPixelsFitTheFile(const FileBytes& file) {
+  unsigned char header[34];
+  if (!file.read(0, header, sizeof header) || std::memcmp(header, "BM", 2) != 0) return true;
+  const uint32_t infoSize = littleEndian32(header + 14);
+  const uint32_t compression = littleEndian32(header + 30);
+  const bool uncompressed = compression == 0 || compression == 3 || compression == 6;
+  if (infoSize < 40 || !uncompressed) return true;
+  const int64_t width = static_cast<int32_t>(littleEndian32(header + 18));
+  const int64_t height = static_cast<int32_t>(littleEndian32(header + 22));
+  const uint64_t columns = static_cast<uint64_t>(width < 0 ? -width : width);
+  const uint64_t rows = static_cast<uint64_t>(height < 0 ? -height : height);
+  if (columns * rows > kPixelBudget) return true;  // the size check names it
+  const uint64_t bits = littleEndian16(header + 28);
+  const uint64_t rowBytes = (columns * bits + 31) / 32 * 4;
+  // The pixels start at the offset the file header gives, and never before
+  // the end of the info header.
+  const uint64_t start = std::max<uint64_t>(littleEndian32(header + 10), 14u + infoSize);
+  return start + rowBytes * rows <= file.size();
 }
 
 }  // namespace
@@ -112,7 +151,8 @@ bool passesPreflight(FREE_IMAGE_FORMAT format, const char* path) {
   switch (format) {
     case FIF_PNG: return pngChunksFitTheFile(file);
     case FIF_ICO: return iconEntriesAreSound(file);
-    case FIF_TARGA: return targaIdFieldFitsTheFile(file);
+    case FIF_TARGA: return targaContentsFitTheFile(file);
+    case FIF_BMP: return bitmapPixelsFitTheFile(file);
     default: return true;
   }
 }

@@ -47,6 +47,16 @@ std::string targaHeader(unsigned idLength, unsigned type, unsigned width, unsign
       .str();
 }
 
+// A run-length true-colour TARGA declaring a colour map of 1000 entries that
+// the file does not hold: the reader then allocates a negative size.
+std::string rleTargaWithColourMapPastTheEnd() {
+  return ByteWriter()
+      .bytes({0, 1, 10}).le16(0).le16(1000).bytes({24})
+      .le16(0).le16(0).le16(4).le16(4).bytes({16, 0})
+      .fill(4, 0x11)
+      .str();
+}
+
 // One icon entry whose bitmap header says width x height at `bits`.
 std::string iconWithBitmapHeader(std::int32_t width, std::int32_t height, unsigned bits) {
   ByteWriter bitmap;
@@ -119,6 +129,9 @@ std::vector<HostileFile> knownHostileFiles() {
       {"oversized-chunk.png", FIF_PNG, pngWithOversizedChunk()},
       {"exif-in-main.tif", FIF_TIFF, tiffWithExifTagInMainDirectory()},
       {"empty.png", FIF_PNG, ""},
+      {"cut-short.tga", FIF_TARGA, targaHeader(0, 2, 16, 16, 24) + std::string(384, '\x40')},
+      {"cut-short.bmp", FIF_BMP, bitmapFile(16, 16, 24, 0)},
+      {"rle-colour-map-past-end.tga", FIF_TARGA, rleTargaWithColourMapPastTheEnd()},
   };
 }
 

@@ -119,6 +119,9 @@ TEST(HostileFiles, EachEndsWithItsOwnVerdict) {
       {"oversized-chunk.png", "Error: Failed to load in\n"},
       {"exif-in-main.tif", nullptr},
       {"empty.png", "Error: Failed to load in\n"},
+      {"cut-short.tga", "Error: Failed to load in\n"},
+      {"cut-short.bmp", "Error: Failed to load in\n"},
+      {"rle-colour-map-past-end.tga", "Error: Failed to load in\n"},
   };
   const std::vector<HostileFile> files = knownHostileFiles();
   ASSERT_EQ(files.size(), std::size(verdicts));
