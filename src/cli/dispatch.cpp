@@ -1,6 +1,7 @@
 #include "cli/dispatch.h"
 
 #include "cli/fault_guard.h"
+#include "cli/heap.h"
 #include "cli/messages.h"
 #include "image/tiff_messages.h"
 #include "pages/page_append.h"
@@ -37,6 +38,7 @@ void runOperation(const Command& command) {
 void runCommand(const Command& command) {
   installFaultHandlers();
   capAddressSpace();
+  keepFreedHeapMemory();
   FreeImage_Initialise(FALSE);
   FreeImage_SetOutputMessage(onLibraryMessage);
   installTiffMessageHandlers();
