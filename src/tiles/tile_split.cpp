@@ -27,12 +27,14 @@ void splitTiles(FREE_IMAGE_FORMAT source, int tileWidth, int tileHeight, const c
   std::uint64_t tileNumber = 0;
   for (unsigned row = 0; row < cells.rows; ++row) {
     for (unsigned column = 0; column < cells.columns; ++column) {
-      ImagePtr tileImage = copyCell(grid.get(), tile, Cell{column, row});
+      const Cell cell{column, row};
+      // Tested in place: a blank cell is never copied out.
+      if (isBlankCell(grid.get(), tile, cell)) continue;
+      ImagePtr tileImage = copyCell(grid.get(), tile, cell);
       if (!tileImage) {
         grid.reset();
         fail("Failed to create tile");
       }
-      if (isBlankImage(tileImage.get())) continue;
 
       const std::string name = buildTileName(prefix, tileNumber, suffix);
       if (!saveImage(source, tileImage.get(), name.c_str())) {
