@@ -47,10 +47,15 @@ std::string followLinks(const char* path) {
   return current;
 }
 
+// Read once: nothing in the tool changes the mask, and a tile split asks for
+// it once for each of thousands of files.
 mode_t newFileMode() {
-  const mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
+  static const mode_t mode = [] {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+  }();
+  return mode;
 }
 
 struct FileIo {
@@ -112,11 +117,13 @@ bool saveImage(FREE_IMAGE_FORMAT format, FIBITMAP* image, const char* path) {
   noteFileInProgress(path);
   if (format == FIF_TIFF) dropExifOnlyMainTags(image);
   struct stat existing;
-  if (stat(path, &existing) == 0 && !S_ISREG(existing.st_mode)) {
-    return FreeImage_Save(format, image, path, 0) != FALSE;
-  }
-  const std::string target = followLinks(path);
-  const bool exists = stat(target.c_str(), &existing) == 0;
+  // A name that is no link is its own target: one look at it serves both
+  // questions below.
+  bool exists = lstat(path, &existing) == 0;
+  const bool link = exists && S_ISLNK(existing.st_mode);
+  const std::string target = link ? followLinks(path) : std::string(path);
+  if (link) exists = stat(target.c_str(), &existing) == 0;
+  if (exists && !S_ISREG(existing.st_mode)) return FreeImage_Save(format, image, path, 0) != FALSE;
   return saveThroughTemporary(format, image, path, target, exists ? &existing : nullptr);
 }
 
