@@ -1,7 +1,6 @@
 #include "cli/dispatch.h"
 
 #include "cli/fault_guard.h"
-#include "cli/heap.h"
 #include "cli/messages.h"
 #include "image/tiff_messages.h"
 #include "pages/page_append.h"
@@ -38,7 +37,6 @@ void runOperation(const Command& command) {
 void runCommand(const Command& command) {
   installFaultHandlers();
   capAddressSpace();
-  keepFreedHeapMemory();
   FreeImage_Initialise(FALSE);
   FreeImage_SetOutputMessage(onLibraryMessage);
   installTiffMessageHandlers();

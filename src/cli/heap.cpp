@@ -8,9 +8,10 @@ namespace imbrix {
 // allocator's default threshold of 128 KiB the heap shrinks after each save
 // and grows again for the next one: a tile split of thousands of files spent
 // a sixth of its time in those system calls and the page faults after them.
-// The retained memory is reused, so the peak does not grow; images of 128 KiB
-// and more are mapped on their own and still go back as soon as they are
-// freed.
+// Only the tile split asks for this: in a run with a few saves the retained
+// memory can add a few percent to a small peak, while the split's peak, its
+// grid and one tile, does not grow (images of 128 KiB and more are mapped on
+// their own and go back as soon as they are freed).
 void keepFreedHeapMemory() {
   constexpr int kTrimThreshold = 64 << 20;
   mallopt(M_TRIM_THRESHOLD, kTrimThreshold);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "cli/heap.h"
 #include "cli/messages.h"
 #include "image/load.h"
 #include "image/save.h"
@@ -16,6 +17,8 @@ namespace imbrix {
 
 void splitTiles(FREE_IMAGE_FORMAT source, int tileWidth, int tileHeight, const char* tiledFile,
                 const char* prefix, const char* suffix) {
+  // Thousands of small saves in a row: the allocator keeps what each one frees.
+  keepFreedHeapMemory();
   LoadResult loaded = loadImage(source, tiledFile);
   if (!loaded.image) fail(loaded.failure, tiledFile);
   ImagePtr grid = normalizeDepth(std::move(loaded.image));
