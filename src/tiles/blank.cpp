@@ -1,15 +1,17 @@
 #include "tiles/blank.h"
 
-#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 
 namespace imbrix {
 
 namespace {
 
+// Zero first byte and every byte equal to the next: all zero. memcmp reads
+// many bytes a step and still stops at the first difference.
 bool allZero(const BYTE* bytes, std::size_t count) {
-  return std::all_of(bytes, bytes + count, [](BYTE byte) { return byte == 0; });
+  return count == 0 || (bytes[0] == 0 && std::memcmp(bytes, bytes + 1, count - 1) == 0);
 }
 
 }  // namespace
