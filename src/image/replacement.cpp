@@ -41,17 +41,26 @@ std::string followLinks(const char* path) {
   return current;
 }
 
+// Read once: nothing in the tool changes the mask, and a tile split asks for
+// it once for each of thousands of files.
 mode_t newFileMode() {
-  const mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
+  static const mode_t mode = [] {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+  }();
+  return mode;
 }
 
 }  // namespace
 
-Replacement::Replacement(const char* path) : target_(followLinks(path)) {
+Replacement::Replacement(const char* path) {
+  // A name that is no link is its own target: one look at it serves both.
   struct stat existing;
-  hadTarget_ = stat(target_.c_str(), &existing) == 0;
+  hadTarget_ = lstat(path, &existing) == 0;
+  const bool link = hadTarget_ && S_ISLNK(existing.st_mode);
+  target_ = link ? followLinks(path) : std::string(path);
+  if (link) hadTarget_ = stat(target_.c_str(), &existing) == 0;
   mode_ = hadTarget_ ? (existing.st_mode & 07777) : newFileMode();
   owner_ = hadTarget_ ? existing.st_uid : 0;
   group_ = hadTarget_ ? existing.st_gid : 0;

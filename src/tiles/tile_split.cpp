@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "cli/heap.h"
 #include "cli/messages.h"
 #include "image/load.h"
 #include "image/save.h"
@@ -16,6 +17,8 @@ namespace imbrix {
 
 void splitTiles(FREE_IMAGE_FORMAT source, int tileWidth, int tileHeight, const char* tiledFile,
                 const char* prefix, const char* suffix) {
+  // Thousands of small saves in a row: the allocator keeps what each one frees.
+  keepFreedHeapMemory();
   LoadResult loaded = loadImage(source, tiledFile);
   if (!loaded.image) fail(loaded.failure, tiledFile);
   ImagePtr grid = normalizeDepth(std::move(loaded.image));
@@ -27,12 +30,14 @@ void splitTiles(FREE_IMAGE_FORMAT source, int tileWidth, int tileHeight, const c
   std::uint64_t tileNumber = 0;
   for (unsigned row = 0; row < cells.rows; ++row) {
     for (unsigned column = 0; column < cells.columns; ++column) {
-      ImagePtr tileImage = copyCell(grid.get(), tile, Cell{column, row});
+      const Cell cell{column, row};
+      // Tested in place: a blank cell is never copied out.
+      if (isBlankCell(grid.get(), tile, cell)) continue;
+      ImagePtr tileImage = copyCell(grid.get(), tile, cell);
       if (!tileImage) {
         grid.reset();
         fail("Failed to create tile");
       }
-      if (isBlankImage(tileImage.get())) continue;
 
       const std::string name = buildTileName(prefix, tileNumber, suffix);
       if (!saveImage(source, tileImage.get(), name.c_str())) {

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Measures imbrix against the floor programs and ImageMagick and prints the
+# results table; see bench/README.md. Run from anywhere in a clone:
+#   bash bench/run.sh            the full run
+#   bash bench/run.sh --quick    fewer rounds, for trying out
+# Everything it builds and writes goes into bench/build/.
+set -euo pipefail
+bench="$(cd "$(dirname "$0")" && pwd)"
+root="$(dirname "$bench")"
+out="$bench/build"
+
+packages=(g++ cmake make libfreeimage-dev libtiff-dev libbenchmark-dev imagemagick time python3)
+missing=()
+for package in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  echo "Installing: ${missing[*]}" >&2
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null >&2
+fi
+
+echo "Building imbrix (Release) and the inner-work benchmark..." >&2
+cmake -S "$root" -B "$out/release" -DCMAKE_BUILD_TYPE=Release -DIMBRIX_TESTS=OFF -DIMBRIX_BENCH=ON >/dev/null
+cmake --build "$out/release" -j2 >/dev/null
+
+echo "Building the floor programs and the workload generator..." >&2
+for source in "$bench"/floors/*.cpp; do
+  name="$(basename "$source" .cpp)"
+  g++ -O2 -std=c++17 "$source" -o "$out/floor_$name" -lfreeimage
+done
+g++ -O2 -std=c++17 "$bench/make_workloads.cpp" -o "$out/make_workloads" -lfreeimage
+
+# The workloads are made again only when their generator changed.
+input="$out/work/input"
+stamp="$(sha256sum "$bench/make_workloads.cpp" | cut -d' ' -f1)"
+if [ "$(cat "$input/.stamp" 2>/dev/null)" != "$stamp" ]; then
+  echo "Writing the workloads..." >&2
+  rm -rf "$input" && mkdir -p "$input"
+  # The library's TIFF writer reports every EXIF tag it does not know.
+  "$out/make_workloads" "$input" 2>"$out/make_workloads.log"
+  echo "$stamp" >"$input/.stamp"
+fi
+
+echo "Machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | xargs)," \
+  "$(free -g | awk '/^Mem:/ {print $2}') GiB; load average before the run: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo
+"$out/release/imbrix_inner_bench" --benchmark_min_time=0.2 2>/dev/null | grep -E '^(blank|cell|page|tile)' |
+  awk 'BEGIN {print "| inner work | time |"; print "|---|---:|"} {print "| " $1 " | " $2 " " $3 " |"}'
+echo
+python3 "$bench/runner.py" --imbrix "$out/release/imbrix" --floors "$out" --input "$input" \
+  --work "$out/work" "$@"
+echo
+echo "Load average after the run: $(cut -d' ' -f1-3 /proc/loadavg)"
