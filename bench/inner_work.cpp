@@ -1,8 +1,7 @@
 // The work the tool does itself between the library's calls: the blank test,
 // the cell copy and the file name builders.
-#include <benchmark/benchmark.h>
-
 #include <FreeImage.h>
+#include <benchmark/benchmark.h>
 
 #include "image/image_ptr.h"
 #include "pages/page_name.h"

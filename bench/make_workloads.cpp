@@ -35,12 +35,13 @@ void paintPixel(BYTE* pixel, unsigned bytes, unsigned x, unsigned y, unsigned si
   pixel[FI_RGBA_RED] = static_cast<BYTE>((x * 255 / size + (noise & 7)) & 0xFF);
   pixel[FI_RGBA_GREEN] = static_cast<BYTE>((y * 255 / size + (noise >> 3 & 7)) & 0xFF);
   pixel[FI_RGBA_BLUE] = static_cast<BYTE>(((x ^ y) + seed * 37 + (noise >> 6 & 3)) & 0xFF);
-  if (bytes == 4) pixel[FI_RGBA_ALPHA] = static_cast<BYTE>(((x + 2 * y) / 8 + (noise >> 9 & 15)) & 0xFF);
+  if (bytes == 4)
+    pixel[FI_RGBA_ALPHA] = static_cast<BYTE>(((x + 2 * y) / 8 + (noise >> 9 & 15)) & 0xFF);
 }
 
 FIBITMAP* paint(unsigned width, unsigned height, unsigned bpp, uint32_t seed) {
-  FIBITMAP* image = FreeImage_Allocate(static_cast<int>(width), static_cast<int>(height),
-                                       static_cast<int>(bpp));
+  FIBITMAP* image =
+      FreeImage_Allocate(static_cast<int>(width), static_cast<int>(height), static_cast<int>(bpp));
   const unsigned bytes = bpp / 8;
   for (unsigned y = 0; y < height; ++y) {
     BYTE* row = FreeImage_GetScanLine(image, static_cast<int>(height - 1 - y));

@@ -25,16 +25,16 @@ int main(int argc, char** argv) {
   for (; column < columns; ++column) {
     bool blank = true;
     for (unsigned line = firstLine; blank && line < firstLine + height; ++line) {
-      const BYTE* start = FreeImage_GetScanLine(sheet, static_cast<int>(line)) + column * width * bytes;
+      const BYTE* start =
+          FreeImage_GetScanLine(sheet, static_cast<int>(line)) + column * width * bytes;
       blank = std::all_of(start, start + width * bytes, [](BYTE byte) { return byte == 0; });
     }
     if (blank) break;
   }
   if (column == columns) return 2;
-  const bool saved =
-      FreeImage_Paste(sheet, tile, static_cast<int>(column * width),
-                      static_cast<int>((rows - 1) * height), 256) &&
-      FreeImage_Save(format, sheet, argv[4], 0);
+  const bool saved = FreeImage_Paste(sheet, tile, static_cast<int>(column * width),
+                                     static_cast<int>((rows - 1) * height), 256) &&
+                     FreeImage_Save(format, sheet, argv[4], 0);
   FreeImage_Unload(tile);
   FreeImage_Unload(sheet);
   return saved ? 0 : 2;

@@ -11,8 +11,8 @@ int main(int argc, char** argv) {
   FIBITMAP* alpha = FreeImage_Load(format, argv[3], 0);
   if (colour == nullptr || alpha == nullptr) return 2;
   FIBITMAP* joined = FreeImage_ConvertTo32Bits(colour);
-  const bool saved = FreeImage_SetChannel(joined, alpha, FICC_ALPHA) &&
-                     FreeImage_Save(format, joined, argv[4], 0);
+  const bool saved =
+      FreeImage_SetChannel(joined, alpha, FICC_ALPHA) && FreeImage_Save(format, joined, argv[4], 0);
   FreeImage_Unload(joined);
   FreeImage_Unload(alpha);
   FreeImage_Unload(colour);

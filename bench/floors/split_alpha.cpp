@@ -11,8 +11,8 @@ int main(int argc, char** argv) {
   if (image == nullptr) return 2;
   FIBITMAP* colour = FreeImage_ConvertTo24Bits(image);
   FIBITMAP* alpha = FreeImage_GetChannel(image, FICC_ALPHA);
-  const bool saved = FreeImage_Save(format, colour, argv[3], 0) &&
-                     FreeImage_Save(format, alpha, argv[4], 0);
+  const bool saved =
+      FreeImage_Save(format, colour, argv[3], 0) && FreeImage_Save(format, alpha, argv[4], 0);
   FreeImage_Unload(alpha);
   FreeImage_Unload(colour);
   FreeImage_Unload(image);

@@ -4,7 +4,15 @@
 
 namespace imbrix {
 
-enum class Operation { Convert, SplitAlpha, JoinAlpha, SplitPages, AppendPage, SplitTiles, InsertTile };
+enum class Operation {
+  Convert,
+  SplitAlpha,
+  JoinAlpha,
+  SplitPages,
+  AppendPage,
+  SplitTiles,
+  InsertTile
+};
 
 // A command line that passed every check: what to run and with which values.
 struct Command {

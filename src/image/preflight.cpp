@@ -1,7 +1,5 @@
 #include "image/preflight.h"
 
-#include "image/input_file.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +7,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+
+#include "image/input_file.h"
 
 namespace imbrix {
 
@@ -18,7 +18,8 @@ class FileBytes {
  public:
   explicit FileBytes(const char* path) : descriptor_(open(path, O_RDONLY | O_CLOEXEC)) {
     struct stat info;
-    if (descriptor_ >= 0 && fstat(descriptor_, &info) == 0) size_ = static_cast<uint64_t>(info.st_size);
+    if (descriptor_ >= 0 && fstat(descriptor_, &info) == 0)
+      size_ = static_cast<uint64_t>(info.st_size);
   }
   ~FileBytes() {
     if (descriptor_ >= 0) close(descriptor_);

@@ -35,8 +35,8 @@ std::string followLinks(const char* path) {
     const ssize_t length = readlink(current.c_str(), destination, PATH_MAX);
     if (length < 0) break;
     destination[length] = '\0';
-    current = destination[0] == '/' ? std::string(destination)
-                                    : directoryOf(current) + "/" + destination;
+    current =
+        destination[0] == '/' ? std::string(destination) : directoryOf(current) + "/" + destination;
   }
   return current;
 }

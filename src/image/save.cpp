@@ -66,9 +66,7 @@ bool saveImage(FREE_IMAGE_FORMAT format, FIBITMAP* image, const char* path) {
   return encodeInto(file, format, image) && replacement.commit();
 }
 
-void notePendingTemporaryFile(const char* path) {
-  std::strncpy(temporaryPath, path, PATH_MAX);
-}
+void notePendingTemporaryFile(const char* path) { std::strncpy(temporaryPath, path, PATH_MAX); }
 
 const char* pendingTemporaryFile() { return temporaryPath; }
 

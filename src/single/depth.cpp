@@ -16,7 +16,8 @@ ImagePtr replaceByCopy(ImagePtr image, FIBITMAP*(DLL_CALLCONV* convert)(FIBITMAP
 }  // namespace
 
 ImagePtr normalizeDepth(ImagePtr image) {
-  if (FreeImage_GetBPP(image.get()) < 8) image = replaceByCopy(std::move(image), FreeImage_ConvertTo8Bits);
+  if (FreeImage_GetBPP(image.get()) < 8)
+    image = replaceByCopy(std::move(image), FreeImage_ConvertTo8Bits);
 
   const unsigned depth = FreeImage_GetBPP(image.get());
   if (depth == 8 || depth == 24) return image;

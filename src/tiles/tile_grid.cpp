@@ -1,8 +1,8 @@
 #include "tiles/tile_grid.h"
 
-#include "image/input_file.h"
-
 #include <climits>
+
+#include "image/input_file.h"
 
 namespace imbrix {
 

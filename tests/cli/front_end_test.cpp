@@ -61,7 +61,8 @@ TEST(FrontEnd, DetailsTextAloneWhateverFollows) {
 
 TEST(FrontEnd, UsageErrorsTouchNoFile) {
   TempDir dir;
-  const RunResult run = runImbrix({"-fpng", "-i", "-w16", "-h16", "-c-1", "grid", "tile"}, dir.path());
+  const RunResult run =
+      runImbrix({"-fpng", "-i", "-w16", "-h16", "-c-1", "grid", "tile"}, dir.path());
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_TRUE(dir.entries().empty());
 }

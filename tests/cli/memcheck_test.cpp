@@ -1,8 +1,7 @@
 // Every operation's success path under valgrind's memcheck: no memory error
 // and no block definitely, indirectly or possibly lost.
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -51,10 +50,13 @@ TEST(Memcheck, EverySuccessPathReleasesWhatItHolds) {
   };
   for (const std::vector<std::string>& arguments : runs) {
     SCOPED_TRACE(arguments[1]);
-    std::vector<std::string> command = {
-        "valgrind", "-q", "--leak-check=full", "--show-leak-kinds=definite,indirect,possible",
-        "--errors-for-leak-kinds=definite,indirect,possible", "--error-exitcode=99",
-        IMBRIX_BINARY};
+    std::vector<std::string> command = {"valgrind",
+                                        "-q",
+                                        "--leak-check=full",
+                                        "--show-leak-kinds=definite,indirect,possible",
+                                        "--errors-for-leak-kinds=definite,indirect,possible",
+                                        "--error-exitcode=99",
+                                        IMBRIX_BINARY};
     command.insert(command.end(), arguments.begin(), arguments.end());
     const RunResult run = runProgram(command, dir.path(), RunLimits{-1, 300});
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;

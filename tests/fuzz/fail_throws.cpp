@@ -2,11 +2,12 @@
 // the ones that end the run throw instead, so that libFuzzer goes on with the
 // next input. Every line stays quiet unless IMBRIX_FUZZ_VERBOSE is set, which
 // helps when replaying a single finding.
+#include "fail_throws.h"
+
 #include <cstdio>
 #include <cstdlib>
 
 #include "cli/messages.h"
-#include "fail_throws.h"
 
 namespace imbrix {
 

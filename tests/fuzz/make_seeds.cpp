@@ -50,8 +50,8 @@ unsigned indexOf(FREE_IMAGE_FORMAT format) {
 // grey ramp, alpha from clear to opaque, and a blank (all zero) top-left
 // quarter for the tile split to skip.
 FIBITMAP* makeImage(unsigned width, unsigned height, unsigned bpp) {
-  FIBITMAP* image = FreeImage_Allocate(static_cast<int>(width), static_cast<int>(height),
-                                       static_cast<int>(bpp));
+  FIBITMAP* image =
+      FreeImage_Allocate(static_cast<int>(width), static_cast<int>(height), static_cast<int>(bpp));
   const unsigned lineBytes = FreeImage_GetLine(image);
   for (unsigned y = 0; y < height; ++y) {
     BYTE* line = FreeImage_GetScanLine(image, static_cast<int>(y));
@@ -147,9 +147,9 @@ std::vector<Seed> validFiles(const fs::path& scratch) {
     for (FREE_IMAGE_FORMAT format : {FIF_PNG, FIF_TIFF}) {
       std::string bytes = encode(format, image, 0);
       if (bytes.empty()) continue;
-      seeds.push_back({std::string("wide") + std::to_string(type) + "." +
-                           kFormats[indexOf(format)].extension,
-                       indexOf(format), std::move(bytes)});
+      seeds.push_back(
+          {std::string("wide") + std::to_string(type) + "." + kFormats[indexOf(format)].extension,
+           indexOf(format), std::move(bytes)});
     }
     FreeImage_Unload(image);
   }
@@ -172,8 +172,8 @@ std::vector<Seed> allSeeds(const fs::path& scratch) {
     }
   }
   for (const imbrix::test::HostileFile& hostile : imbrix::test::knownHostileFiles()) {
-    seeds.push_back({std::string("hostile-") + hostile.name, indexOf(hostile.format),
-                     hostile.bytes});
+    seeds.push_back(
+        {std::string("hostile-") + hostile.name, indexOf(hostile.format), hostile.bytes});
   }
   return seeds;
 }

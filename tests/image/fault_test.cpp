@@ -1,10 +1,9 @@
 // Faults at the worst moments: a crash inside the library, a kill in the
 // middle of a save, a disk that fills up. Whatever stood before stays.
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstring>
@@ -132,7 +131,8 @@ TEST(FullDisk, NoOperationLeavesAPartialOrDamagedFile) {
     EXPECT_NE(run.out.find("Error: Failed to save "), std::string::npos) << run.out;
     EXPECT_EQ(dir.entries(), before);
     size_t i = 0;
-    for (const std::string& name : before) EXPECT_EQ(readFile(dir.file(name)), contents[i++]) << name;
+    for (const std::string& name : before)
+      EXPECT_EQ(readFile(dir.file(name)), contents[i++]) << name;
   }
 }
 

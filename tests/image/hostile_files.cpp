@@ -37,6 +37,8 @@ class ByteWriter {
   std::string text_;
 };
 
+// The byte layouts below read best one field a call, as the formats list them.
+// clang-format off
 std::string targaHeader(unsigned idLength, unsigned type, unsigned width, unsigned height,
                         unsigned bpp) {
   return ByteWriter()
@@ -114,6 +116,8 @@ std::string tiffWithExifTagInMainDirectory() {
   }
   return file.le32(0).le16(8).le16(8).le16(8).fill(12, 0x80).str();
 }
+
+// clang-format on
 
 }  // namespace
 

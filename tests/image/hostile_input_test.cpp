@@ -1,9 +1,8 @@
 // Files nobody should trust: every run over them ends in exit code 0 or 2,
 // says why when it fails, stays within time and memory, writes nothing to
 // standard error and leaves no temporary or working file behind.
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -49,8 +48,8 @@ std::vector<std::vector<std::string>> operationsOn(FREE_IMAGE_FORMAT format) {
 }
 
 bool isLeftover(const std::string& name) {
-  return name.find(".imbrix-") != std::string::npos ||
-         name.find(".ficache") != std::string::npos || name.find(".fispool") != std::string::npos;
+  return name.find(".imbrix-") != std::string::npos || name.find(".ficache") != std::string::npos ||
+         name.find(".fispool") != std::string::npos;
 }
 
 void expectContained(const RunResult& run, const std::string& what) {
@@ -149,7 +148,8 @@ TEST(HostileFiles, OnlyRegularFilesAreRead) {
   ASSERT_EQ(mkfifo(dir.file("pipe").c_str(), 0600), 0);
   ASSERT_EQ(mkdir(dir.file("folder").c_str(), 0700), 0);
   const RunLimits bounded{-1, kHangSeconds};
-  for (const std::string& input : {std::string("pipe"), std::string("folder"), std::string("/dev/null")}) {
+  for (const std::string& input :
+       {std::string("pipe"), std::string("folder"), std::string("/dev/null")}) {
     SCOPED_TRACE(input);
     const RunResult convert = runImbrix({"-fpng", "-ctga", input, "out"}, dir.path(), bounded);
     EXPECT_EQ(convert.exitCode, 2);

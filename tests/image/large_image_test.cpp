@@ -52,8 +52,8 @@ TEST(LargeImages, TheBudgetItselfConvertsSplitsAndTakesAnInsert) {
   const RunResult split =
       runImbrix({"-ftga", "-t", "-w1024", "-h1024", "sheet.tga", "t", ".tga"}, dir.path());
   EXPECT_EQ(split.exitCode, 0) << split.out;
-  EXPECT_EQ(dir.entries(), (std::set<std::string>{"sheet.png", "sheet.tga", "t0.tga", "t1.tga",
-                                                  "tile.tga"}));
+  EXPECT_EQ(dir.entries(),
+            (std::set<std::string>{"sheet.png", "sheet.tga", "t0.tga", "t1.tga", "tile.tga"}));
 
   const RunResult insert =
       runImbrix({"-ftga", "-i", "-w1024", "-h1024", "-c0", "sheet.tga", "tile.tga"}, dir.path());

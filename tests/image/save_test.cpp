@@ -1,10 +1,9 @@
 // The save routine every operation writes through, seen through -c: a failed
 // save leaves what stood at the name as it was, and a good one keeps the
 // target's mode and links.
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include "support/images.h"
 #include "support/run.h"

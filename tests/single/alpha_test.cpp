@@ -55,9 +55,9 @@ void saveChecked(FREE_IMAGE_FORMAT format, FIBITMAP* image, const std::string& p
 Bytes colourPalette() {
   Bytes palette;
   for (unsigned i = 0; i < 256; ++i) {
-    palette.insert(palette.end(), {static_cast<std::uint8_t>(i * 3),
-                                   static_cast<std::uint8_t>(255 - i),
-                                   static_cast<std::uint8_t>(i * 7 + 40)});
+    palette.insert(palette.end(),
+                   {static_cast<std::uint8_t>(i * 3), static_cast<std::uint8_t>(255 - i),
+                    static_cast<std::uint8_t>(i * 7 + 40)});
   }
   return palette;
 }
@@ -348,9 +348,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"JoinOfNarrowerAlpha",
                 {"-fpng", "-j", "rgb.png", "narrow.png", "out.png"},
                 kSizesDiffer},
-        Refusal{"JoinOfLowerAlpha",
-                {"-fpng", "-j", "rgb.png", "low.png", "out.png"},
-                kSizesDiffer},
+        Refusal{"JoinOfLowerAlpha", {"-fpng", "-j", "rgb.png", "low.png", "out.png"}, kSizesDiffer},
         Refusal{"JoinOfNarrowerColourPalettedAlpha",
                 {"-fpng", "-j", "rgb.png", "narrow-colours.png", "out.png"},
                 kSizesDiffer}),

@@ -1,7 +1,6 @@
 // -c end to end: every pair of formats, depths kept, names and failures.
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <string>
@@ -60,8 +59,8 @@ TEST(Convert, LowDepthsAreNormalisedBeforeTheSave) {
   FreeImage_GetPalette(oneBit.get())[1] = RGBQUAD{200, 210, 220, 0};
   FreeImage_GetScanLine(oneBit.get(), 3)[0] = 0x80;
   saveFixture(FIF_BMP, oneBit.get(), dir.file("mono.bmp"));
-  ImagePtr sixteen(FreeImage_Allocate(5, 5, 16, FI16_565_RED_MASK, FI16_565_GREEN_MASK,
-                                      FI16_565_BLUE_MASK));
+  ImagePtr sixteen(
+      FreeImage_Allocate(5, 5, 16, FI16_565_RED_MASK, FI16_565_GREEN_MASK, FI16_565_BLUE_MASK));
   saveFixture(FIF_BMP, sixteen.get(), dir.file("565.bmp"));
 
   ASSERT_EQ(runImbrix({"-fbmp", "-cpng", "mono.bmp", "mono.png"}, dir.path()).exitCode, 0);

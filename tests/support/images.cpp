@@ -69,8 +69,7 @@ void setPixel(FIBITMAP* image, unsigned x, unsigned y, const Bytes& bytes) {
   std::memcpy(pixelAddress(image, x, y), bytes.data(), bytes.size());
 }
 
-Bytes rectangleRows(FIBITMAP* image, unsigned left, unsigned top, unsigned width,
-                    unsigned height) {
+Bytes rectangleRows(FIBITMAP* image, unsigned left, unsigned top, unsigned width, unsigned height) {
   const unsigned bytesPerPixel = FreeImage_GetBPP(image) / 8;
   Bytes rows;
   for (unsigned y = top; y < top + height; ++y) {

@@ -122,7 +122,7 @@ TEST(BlankCell, InPlaceTestAgreesWithTheTestOfTheCopy) {
   for (const unsigned bpp : {8u, 24u, 32u}) {
     const ImagePtr grid = makeImage(11, 7, bpp);
     Bytes marked(bpp / 8, 0);
-    marked.back() = 1;  // the alpha byte at 32 bits, the red byte at 24
+    marked.back() = 1;                    // the alpha byte at 32 bits, the red byte at 24
     setPixel(grid.get(), 3, 0, marked);   // the first pixel of cell (1, 0)
     setPixel(grid.get(), 8, 3, marked);   // the last pixel of cell (2, 1)
     setPixel(grid.get(), 10, 4, marked);  // the right strip

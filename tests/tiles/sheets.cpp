@@ -8,19 +8,12 @@ namespace imbrix::test {
 
 const char* formatOption(FREE_IMAGE_FORMAT format) {
   switch (format) {
-    case FIF_BMP:
-      return "-fbmp";
-    case FIF_ICO:
-      return "-fico";
-    case FIF_PNG:
-      return "-fpng";
-    case FIF_TARGA:
-      return "-ftga";
-    case FIF_TIFF:
-      return "-ftif";
-    default:
-      ADD_FAILURE() << "no option names format " << format;
-      return "";
+    case FIF_BMP: return "-fbmp";
+    case FIF_ICO: return "-fico";
+    case FIF_PNG: return "-fpng";
+    case FIF_TARGA: return "-ftga";
+    case FIF_TIFF: return "-ftif";
+    default: ADD_FAILURE() << "no option names format " << format; return "";
   }
 }
 
