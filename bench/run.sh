@@ -9,18 +9,8 @@ bench="$(cd "$(dirname "$0")" && pwd)"
 root="$(dirname "$bench")"
 out="$bench/build"
 
-packages=(g++ cmake make libfreeimage-dev libtiff-dev libbenchmark-dev imagemagick time python3)
-missing=()
-for package in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  echo "Installing: ${missing[*]}" >&2
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null >&2
-fi
+bash "$root/scripts/ensure-packages.sh" g++ cmake make libfreeimage-dev libtiff-dev libbenchmark-dev \
+  imagemagick time python3
 
 echo "Building imbrix (Release) and the inner-work benchmark..." >&2
 cmake -S "$root" -B "$out/release" -DCMAKE_BUILD_TYPE=Release -DIMBRIX_TESTS=OFF -DIMBRIX_BENCH=ON >/dev/null
