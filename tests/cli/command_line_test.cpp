@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,11 @@ struct UsageCase {
   std::vector<std::string> arguments;
   const char* message;  // nullptr: the bare usage text
 };
+
+// Shows a case as its command line in test names and failure reports.
+void PrintTo(const UsageCase& usageCase, std::ostream* out) {
+  for (const std::string& argument : usageCase.arguments) *out << argument << ' ';
+}
 
 class UsageErrors : public ::testing::TestWithParam<UsageCase> {};
 
@@ -75,7 +81,10 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"-fpng", "-s", "a", "b"}, "Must specify exactly 3 filenames"},
         UsageCase{{"-fpng", "-j", "a", "b", "c", "d"}, "Must specify exactly 3 filenames"},
         UsageCase{{"-fpng", "-m", "a", "b"}, "Must specify 1 filename, a prefix, and a suffix"},
-        UsageCase{{"-fpng", "-a", "a"}, "Must specify exactly 2 filenames"}));
+        UsageCase{{"-fpng", "-a", "a"}, "Must specify exactly 2 filenames"}),
+    [](const ::testing::TestParamInfo<UsageCase>& param) {
+      return "Line" + std::to_string(param.index);
+    });
 
 TEST(CommandLine, QuestionMarkAsksForDetailsWhateverFollows) {
   EXPECT_EQ(check({"-?"}).kind, Decision::Kind::Details);
