@@ -22,6 +22,9 @@ class Replacement {
   // False when no temporary file could be made beside the target (a missing
   // folder, no permission).
   bool created() const { return !temporary_.empty(); }
+  // True when the target exists but is not a regular file (a device, a pipe):
+  // nothing may be renamed over it, and no temporary file was made.
+  bool targetIsSpecialFile() const { return specialTarget_; }
   const std::string& temporaryPath() const { return temporary_; }
   const std::string& targetPath() const { return target_; }
 
@@ -41,6 +44,7 @@ class Replacement {
   std::string temporary_;
   int descriptor_ = -1;
   bool hadTarget_ = false;
+  bool specialTarget_ = false;
   mode_t mode_ = 0;
   uid_t owner_ = 0;
   gid_t group_ = 0;

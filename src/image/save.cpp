@@ -47,11 +47,8 @@ bool saveImage(FREE_IMAGE_FORMAT format, FIBITMAP* image, const char* path) {
   noteFileInProgress(path);
   if (format == FIF_TIFF) dropExifOnlyMainTags(image);
 
-  struct stat existing;
-  if (stat(path, &existing) == 0 && !S_ISREG(existing.st_mode)) {
-    return FreeImage_Save(format, image, path, 0) != FALSE;
-  }
   Replacement replacement(path);
+  if (replacement.targetIsSpecialFile()) return FreeImage_Save(format, image, path, 0) != FALSE;
   if (!replacement.created()) {
     // The same report the library gives when it cannot open a save's target.
     FreeImage_OutputMessageProc(format, "FreeImage_Save: failed to open file %s", path);
@@ -63,6 +60,9 @@ bool saveImage(FREE_IMAGE_FORMAT format, FIBITMAP* image, const char* path) {
     close(descriptor);
     return false;
   }
+  // A buffer of our own spares the stream a look at the file to size one.
+  static char buffer[1 << 16];
+  std::setvbuf(file, buffer, _IOFBF, sizeof buffer);
   return encodeInto(file, format, image) && replacement.commit();
 }
 
