@@ -1,6 +1,5 @@
 #include "image/save.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
