@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 
 namespace imbrix {
 
@@ -74,8 +75,18 @@ void fail(const char* message, const char* fileName) {
 
 void fail(const char* message, const std::string& fileName) { fail(message, fileName.c_str()); }
 
+void printLibraryMessage(const char* message, const char* fileName) {
+  // The library reports a damaged file once for every open and every page
+  // lock, and libtiff repeats a line several times within one load: a caller
+  // needs each report once.
+  static std::set<std::string> printed;
+  std::string line = message;
+  if (fileName != nullptr) line += fileName;
+  if (printed.insert(line).second) printErrorLine(line.c_str());
+}
+
 void DLL_CALLCONV onLibraryMessage(FREE_IMAGE_FORMAT /*format*/, const char* message) {
-  printErrorLine(message);
+  printLibraryMessage(message);
 }
 
 }  // namespace imbrix

@@ -25,10 +25,16 @@ enum ExitCode : int {
 [[noreturn]] void fail(const char* message, const std::string& fileName);
 
 // FreeImage's output-message hook: every library report becomes an
-// "Error: " line and the run goes on.
+// "Error: " line, printed the first time the run meets it, and the run goes on.
 void DLL_CALLCONV onLibraryMessage(FREE_IMAGE_FORMAT format, const char* message);
 
 // Prints one "Error: " line without ending the run.
 void printErrorLine(const char* message, const char* fileName = nullptr);
+
+// Prints a report of the library's, or one the tool gives in the library's
+// words, as an "Error: " line unless the run has printed that line already.
+// The text is never formatted by the library, whose 512-byte buffer a long
+// file name overflows.
+void printLibraryMessage(const char* message, const char* fileName = nullptr);
 
 }  // namespace imbrix

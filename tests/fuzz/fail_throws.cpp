@@ -36,8 +36,12 @@ void fail(const char* message, const char* fileName) {
 
 void fail(const char* message, const std::string& fileName) { fail(message, fileName.c_str()); }
 
+void printLibraryMessage(const char* message, const char* fileName) {
+  printErrorLine(message, fileName);
+}
+
 void DLL_CALLCONV onLibraryMessage(FREE_IMAGE_FORMAT, const char* message) {
-  printErrorLine(message);
+  printLibraryMessage(message);
 }
 
 }  // namespace imbrix
