@@ -1,57 +1,15 @@
 #include "image/preflight.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 
+#include "image/file_bytes.h"
 #include "image/input_file.h"
 
 namespace imbrix {
 
 namespace {
-
-class FileBytes {
- public:
-  explicit FileBytes(const char* path) : descriptor_(open(path, O_RDONLY | O_CLOEXEC)) {
-    struct stat info;
-    if (descriptor_ >= 0 && fstat(descriptor_, &info) == 0)
-      size_ = static_cast<uint64_t>(info.st_size);
-  }
-  ~FileBytes() {
-    if (descriptor_ >= 0) close(descriptor_);
-  }
-  FileBytes(const FileBytes&) = delete;
-  FileBytes& operator=(const FileBytes&) = delete;
-
-  bool opened() const { return descriptor_ >= 0; }
-  uint64_t size() const { return size_; }
-
-  bool read(uint64_t offset, void* buffer, size_t length) const {
-    return offset + length <= size_ &&
-           pread(descriptor_, buffer, length, static_cast<off_t>(offset)) ==
-               static_cast<ssize_t>(length);
-  }
-
- private:
-  int descriptor_;
-  uint64_t size_ = 0;
-};
-
-uint32_t bigEndian32(const unsigned char* bytes) {
-  return uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 | uint32_t{bytes[2]} << 8 | bytes[3];
-}
-
-uint32_t littleEndian32(const unsigned char* bytes) {
-  return uint32_t{bytes[3]} << 24 | uint32_t{bytes[2]} << 16 | uint32_t{bytes[1]} << 8 | bytes[0];
-}
-
-uint16_t littleEndian16(const unsigned char* bytes) {
-  return static_cast<uint16_t>(bytes[1] << 8 | bytes[0]);
-}
 
 constexpr unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 
