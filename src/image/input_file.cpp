@@ -20,6 +20,13 @@ bool exceedsPixelBudget(unsigned width, unsigned height) {
 
 namespace {
 
+// Up to this many declared pixel bytes, decoding a file costs too little to
+// be worth refusing on a guess: 32 MiB, which is every two-level image the
+// pixel budget admits. Fax coding, which is two-level only and whose blank
+// lines take a bit or two whatever their width, has no bound on its expansion
+// at all, and a blank page or mask compresses past any ratio below.
+constexpr unsigned long long kTrustedPixelBytes = kPixelBudget / 8;
+
 // How many bytes of pixels one byte of file can decode to. A TARGA run packet
 // of one header byte and one pixel stands for at most 128 pixels; deflate
 // tops out near 1032 and LZW near 1400, and the bitmap format's run escapes
@@ -34,7 +41,8 @@ bool declaresTooMuch(FREE_IMAGE_FORMAT format, unsigned width, unsigned height, 
                      unsigned long long fileSize) {
   if (exceedsPixelBudget(width, height)) return true;
   const unsigned long long pixels = static_cast<unsigned long long>(width) * height;
-  const unsigned long long pixelBytes = pixels * (bpp < 8 ? 1 : bpp / 8);
+  const unsigned long long pixelBytes = (pixels * bpp + 7) / 8;
+  if (pixelBytes <= kTrustedPixelBytes) return false;
   return pixelBytes > maxExpansion(format) * fileSize;
 }
 
