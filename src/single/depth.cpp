@@ -13,6 +13,15 @@ ImagePtr replaceByCopy(ImagePtr image, FIBITMAP*(DLL_CALLCONV* convert)(FIBITMAP
   return copy ? std::move(copy) : std::move(image);
 }
 
+// FreeImage 3.18's 24-bit conversion gives nothing for an image of 16-bit grey
+// samples (a height map, say), which its 8-bit conversion reduces to their
+// high bytes; from there the grey goes to blue, green and red alike.
+FIBITMAP* DLL_CALLCONV convertTo24Bits(FIBITMAP* image) {
+  if (FreeImage_GetImageType(image) != FIT_UINT16) return FreeImage_ConvertTo24Bits(image);
+  const ImagePtr grey(FreeImage_ConvertTo8Bits(image));
+  return grey ? FreeImage_ConvertTo24Bits(grey.get()) : nullptr;
+}
+
 }  // namespace
 
 ImagePtr normalizeDepth(ImagePtr image) {
@@ -21,7 +30,7 @@ ImagePtr normalizeDepth(ImagePtr image) {
 
   const unsigned depth = FreeImage_GetBPP(image.get());
   if (depth == 8 || depth == 24) return image;
-  if (depth != 32) image = replaceByCopy(std::move(image), FreeImage_ConvertTo24Bits);
+  if (depth != 32) image = replaceByCopy(std::move(image), convertTo24Bits);
 
   const unsigned finalDepth = FreeImage_GetBPP(image.get());
   if (finalDepth != 24 && finalDepth != 32) {
