@@ -1,8 +1,14 @@
 #include "image/load.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "cli/fault_guard.h"
+#include "cli/messages.h"
+#include "image/bmp_alpha.h"
 #include "image/input_file.h"
 #include "image/preflight.h"
+#include "image/tiff_directories.h"
 
 namespace imbrix {
 
@@ -10,6 +16,8 @@ namespace {
 
 constexpr const char kLoadFailed[] = "Failed to load ";
 constexpr const char kTooLarge[] = "Image too large: ";
+// The library's own report for a file it cannot open.
+constexpr const char kOpenFailed[] = "FreeImage_Load: failed to open file ";
 
 ImagePtr narrowTo8BitsPerChannel(ImagePtr image) {
   FIBITMAP* narrowed = nullptr;
@@ -19,6 +27,20 @@ ImagePtr narrowTo8BitsPerChannel(ImagePtr image) {
     default: return image;
   }
   return ImagePtr(narrowed);
+}
+
+// Mends what FreeImage 3.18's readers make of files that other software
+// writes every day.
+void readAsOtherReadersDo(FREE_IMAGE_FORMAT format, const char* path, FIBITMAP* image) {
+  if (format == FIF_BMP) readUnusedAlphaAsOpaque(image);
+  if (format == FIF_TIFF) TiffDirectories(format, path, 1).dropUndeclaredTransparency(image, 0);
+}
+
+bool opensForReading(const char* path) {
+  const int descriptor = open(path, O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) return false;
+  close(descriptor);
+  return true;
 }
 
 // Reads only the header, so that a file declaring a huge size is refused
@@ -41,13 +63,22 @@ LoadResult loadImage(FREE_IMAGE_FORMAT format, const char* path) {
   noteFileInProgress(path);
   LoadResult result;
   const InputFile input = inspectInput(path);
-  // A missing file goes to the library, which reports it in its own words.
-  const bool readable = !input.exists || (input.regular && passesPreflight(format, path));
+  // Reported here in the library's words: the library would format the name
+  // into a buffer that a long one overflows.
+  if (!input.exists || (input.regular && !opensForReading(path))) {
+    printLibraryMessage(kOpenFailed, path);
+    result.failure = kLoadFailed;
+    return result;
+  }
+  const bool readable = input.regular && passesPreflight(format, path);
   result.failure = readable ? checkDeclaredSize(format, path, input.size) : kLoadFailed;
   if (result.failure != nullptr) return result;
 
   ImagePtr image(FreeImage_Load(format, path, 0));
-  if (image) result.image = narrowTo8BitsPerChannel(std::move(image));
+  if (image) {
+    readAsOtherReadersDo(format, path, image.get());
+    result.image = narrowTo8BitsPerChannel(std::move(image));
+  }
   if (!result.image) result.failure = kLoadFailed;
   return result;
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "cli/fault_guard.h"
+#include "cli/messages.h"
 #include "image/replacement.h"
 #include "image/tiff_metadata.h"
 
@@ -15,6 +16,8 @@ namespace imbrix {
 namespace {
 
 char temporaryPath[PATH_MAX + 1];
+
+constexpr const char kOpenFailed[] = "FreeImage_Save: failed to open file ";
 
 struct FileIo {
   static unsigned DLL_CALLCONV read(void* buffer, unsigned size, unsigned count, fi_handle file) {
@@ -47,10 +50,13 @@ bool saveImage(FREE_IMAGE_FORMAT format, FIBITMAP* image, const char* path) {
   if (format == FIF_TIFF) dropExifOnlyMainTags(image);
 
   Replacement replacement(path);
-  if (replacement.targetIsSpecialFile()) return FreeImage_Save(format, image, path, 0) != FALSE;
+  // Opened here rather than by the library, which would format a failure's
+  // report, file name and all, into a buffer a long name overflows.
+  FILE* special = replacement.targetIsSpecialFile() ? std::fopen(path, "w+b") : nullptr;
+  if (special != nullptr) return encodeInto(special, format, image);
   if (!replacement.created()) {
     // The same report the library gives when it cannot open a save's target.
-    FreeImage_OutputMessageProc(format, "FreeImage_Save: failed to open file %s", path);
+    printLibraryMessage(kOpenFailed, path);
     return false;
   }
   const int descriptor = replacement.releaseDescriptor();

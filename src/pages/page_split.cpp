@@ -4,6 +4,7 @@
 
 #include "cli/messages.h"
 #include "image/save.h"
+#include "image/tiff_directories.h"
 #include "pages/multipage.h"
 #include "pages/page_name.h"
 
@@ -16,6 +17,7 @@ void splitPages(FREE_IMAGE_FORMAT source, const char* multipageFile, const char*
 
   const int pageCount = FreeImage_GetPageCount(file.get());
   const PageHeaders headers(source, multipageFile);
+  const TiffDirectories directories(source, multipageFile);
   for (int pageNumber = 0; pageNumber < pageCount; ++pageNumber) {
     if (headers.tooLarge(pageNumber)) {
       file.reset();
@@ -26,6 +28,7 @@ void splitPages(FREE_IMAGE_FORMAT source, const char* multipageFile, const char*
       file.reset();
       fail("Error locking page");
     }
+    directories.dropUndeclaredTransparency(page.get(), static_cast<std::size_t>(pageNumber));
     const std::string name =
         buildPageName(prefix, pageNumber, FreeImage_GetWidth(page.get()),
                       FreeImage_GetHeight(page.get()), FreeImage_GetBPP(page.get()), suffix);

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <FreeImage.h>
+
+#include <cstddef>
+#include <vector>
+
+namespace imbrix {
+
+// The chain of image directories (pages) of a TIFF file, read from its bytes
+// in one pass and without the library: classic and BigTIFF, either byte
+// order. The chain ends at a zero link, at a directory that does not lie
+// wholly within the file, or where it would loop. Empty for a file of any
+// other format or one that is no TIFF.
+class TiffDirectories {
+ public:
+  // Reads at most `upTo` directories from the start of the chain.
+  TiffDirectories(FREE_IMAGE_FORMAT format, const char* path, std::size_t upTo = kWholeChain);
+
+  std::size_t count() const { return declaresSamplesPerPixel_.size(); }
+
+  // FreeImage 3.18 reads an 8-bit page whose directory has no SamplesPerPixel
+  // tag (optional, default 1, and left out by some writers) as palette plus
+  // alpha, with a transparency table made of whatever bytes follow each pixel.
+  // Such a page is the one-sample image it declares: this drops the table.
+  void dropUndeclaredTransparency(FIBITMAP* page, std::size_t pageNumber) const;
+
+  static constexpr std::size_t kWholeChain = static_cast<std::size_t>(-1);
+
+ private:
+  std::vector<bool> declaresSamplesPerPixel_;
+};
+
+}  // namespace imbrix

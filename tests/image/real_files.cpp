@@ -1,0 +1,121 @@
+#include "image/real_files.h"
+
+#include <zlib.h>
+
+#include <cstdint>
+
+#include "support/byte_writer.h"
+#include "support/images.h"
+
+namespace imbrix::test {
+
+namespace {
+
+unsigned widthOf(FIBITMAP* image) { return FreeImage_GetWidth(image); }
+unsigned heightOf(FIBITMAP* image) { return FreeImage_GetHeight(image); }
+
+// clang-format off
+struct TiffEntry {
+  unsigned tag, type, count, value;
+};
+
+void writeDirectory(ByteWriter& file, const std::vector<TiffEntry>& entries, std::uint32_t next) {
+  file.le16(static_cast<unsigned>(entries.size()));
+  for (const TiffEntry& entry : entries) {
+    file.le16(entry.tag).le16(entry.type).le32(entry.count);
+    if (entry.type == 3 && entry.count == 1) {
+      file.le16(entry.value).le16(0);
+    } else {
+      file.le32(entry.value);
+    }
+  }
+  file.le32(next);
+}
+
+std::string chunk(const std::string& type, const std::string& data) {
+  const std::string typed = type + data;
+  const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(typed.data()),
+                          static_cast<uInt>(typed.size()));
+  return ByteWriter().be32(static_cast<std::uint32_t>(data.size())).text(typed)
+      .be32(static_cast<std::uint32_t>(crc)).str();
+}
+// clang-format on
+
+}  // namespace
+
+std::string bitmap32(FIBITMAP* image) {
+  const unsigned rowBytes = widthOf(image) * 4;
+  const unsigned pixelBytes = rowBytes * heightOf(image);
+  ByteWriter file;
+  file.text("BM").le32(14 + 40 + pixelBytes).le32(0).le32(14 + 40);
+  file.le32(40).le32(widthOf(image)).le32(heightOf(image)).le16(1).le16(32);
+  file.le32(0).le32(pixelBytes).le32(2835).le32(2835).le32(0).le32(0);
+  // Bottom-up rows, as the library keeps them too.
+  for (unsigned line = 0; line < heightOf(image); ++line) {
+    const BYTE* row = FreeImage_GetScanLine(image, static_cast<int>(line));
+    file.text(std::string(reinterpret_cast<const char*>(row), rowBytes));
+  }
+  return file.str();
+}
+
+std::string paletteTiff(const std::vector<FIBITMAP*>& pages, bool declareSamplesPerPixel) {
+  const unsigned directoryBytes = 2 + 12 * (declareSamplesPerPixel ? 10 : 9) + 4;
+  // Each page's pixels and colour map come first, its directory after them.
+  const auto dataBytes = [](FIBITMAP* image) {
+    const unsigned pixelBytes = widthOf(image) * heightOf(image);
+    return pixelBytes + pixelBytes % 2 + 3 * 256 * 2;
+  };
+  ByteWriter file;
+  file.text("II").le16(42).le32(8 + dataBytes(pages[0]));
+  for (size_t page = 0; page < pages.size(); ++page) {
+    FIBITMAP* image = pages[page];
+    const unsigned pixelBytes = widthOf(image) * heightOf(image);
+    const auto pixelsAt = static_cast<unsigned>(file.size());
+    for (const std::uint8_t index : pixelRows(image)) file.bytes({index});
+    file.fill(pixelBytes % 2, 0);
+    const auto colourMapAt = static_cast<unsigned>(file.size());
+    const RGBQUAD* palette = FreeImage_GetPalette(image);
+    for (int i = 0; i < 256; ++i) file.le16(palette[i].rgbRed * 257u);
+    for (int i = 0; i < 256; ++i) file.le16(palette[i].rgbGreen * 257u);
+    for (int i = 0; i < 256; ++i) file.le16(palette[i].rgbBlue * 257u);
+
+    std::vector<TiffEntry> entries = {{256, 3, 1, widthOf(image)},
+                                      {257, 3, 1, heightOf(image)},
+                                      {258, 3, 1, 8},
+                                      {259, 3, 1, 1},
+                                      {262, 3, 1, 3},
+                                      {273, 4, 1, pixelsAt}};
+    if (declareSamplesPerPixel) entries.push_back({277, 3, 1, 1});
+    entries.push_back({278, 3, 1, heightOf(image)});
+    entries.push_back({279, 4, 1, pixelBytes});
+    entries.push_back({320, 3, 768, colourMapAt});
+    const bool last = page + 1 == pages.size();
+    const unsigned next =
+        last ? 0 : static_cast<unsigned>(file.size()) + directoryBytes + dataBytes(pages[page + 1]);
+    writeDirectory(file, entries, next);
+  }
+  return file.str();
+}
+
+std::string rgbaPng(FIBITMAP* image) {
+  std::string raw;
+  for (unsigned y = 0; y < heightOf(image); ++y) {
+    raw.push_back(0);  // no filter
+    for (unsigned x = 0; x < widthOf(image); ++x) {
+      const Bytes pixel = pixelAt(image, x, y);
+      raw += {static_cast<char>(pixel[FI_RGBA_RED]), static_cast<char>(pixel[FI_RGBA_GREEN]),
+              static_cast<char>(pixel[FI_RGBA_BLUE]), static_cast<char>(pixel[FI_RGBA_ALPHA])};
+    }
+  }
+  uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
+  std::string packed(packedSize, '\0');
+  compress(reinterpret_cast<Bytef*>(&packed[0]), &packedSize,
+           reinterpret_cast<const Bytef*>(raw.data()), static_cast<uLong>(raw.size()));
+  packed.resize(packedSize);
+  const std::string header =
+      ByteWriter().be32(widthOf(image)).be32(heightOf(image)).bytes({8, 6, 0, 0, 0}).str();
+  return ByteWriter().bytes({0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}).str() +
+         chunk("IHDR", header) + chunk("IDAT", packed) + chunk("IEND", "");
+}
+
+}  // namespace imbrix::test
