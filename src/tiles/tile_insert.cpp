@@ -3,11 +3,13 @@
 #include <cstring>
 
 #include "cli/messages.h"
+#include "image/in_place.h"
 #include "image/load.h"
 #include "image/save.h"
 #include "single/depth.h"
 #include "tiles/blank.h"
 #include "tiles/cell_image.h"
+#include "tiles/tile_depth.h"
 #include "tiles/tile_grid.h"
 
 namespace imbrix {
@@ -51,16 +53,20 @@ Cell findBlankCell(Sheet& sheet, TileGrid cells, TileSize tile) {
 
 // Replaces the grid by a zeroed canvas of the grown size with the old grid at
 // its top-left; every cell the growth adds is therefore blank. The canvas
-// takes the grid's depth, masks and palette and nothing else.
+// takes the grid's depth, masks and palette (transparency included) and
+// nothing else.
 void growGrid(Sheet& sheet, const Growth& growth) {
   FIBITMAP* grid = sheet.grid.get();
   ImagePtr canvas(FreeImage_Allocate(
       growth.canvasWidth, growth.canvasHeight, static_cast<int>(FreeImage_GetBPP(grid)),
       FreeImage_GetRedMask(grid), FreeImage_GetGreenMask(grid), FreeImage_GetBlueMask(grid)));
   if (!canvas) releaseAndFail(sheet, "Failed to enlarge tiled image");
+  // An 8-bit grid's palette includes its transparency.
   if (FreeImage_GetBPP(grid) == 8) {
     std::memcpy(FreeImage_GetPalette(canvas.get()), FreeImage_GetPalette(grid),
                 FreeImage_GetColorsUsed(canvas.get()) * sizeof(RGBQUAD));
+    FreeImage_SetTransparencyTable(canvas.get(), FreeImage_GetTransparencyTable(grid),
+                                   static_cast<int>(FreeImage_GetTransparencyCount(grid)));
   }
   // The old grid does not fit when it is wider or taller than whole cells in
   // the direction that did not grow.
@@ -78,6 +84,10 @@ void insertTile(FREE_IMAGE_FORMAT source, int tileWidth, int tileHeight, int max
   Sheet sheet;
   LoadResult loadedGrid = loadImage(source, tiledFile);
   if (!loadedGrid.image) fail(loadedGrid.failure, tiledFile);
+  if (wouldDropPages(source, tiledFile, tiledFile)) {
+    loadedGrid.image.reset();
+    fail(kDropsPages, tiledFile);
+  }
   sheet.grid = normalizeDepth(std::move(loadedGrid.image));
 
   LoadResult loadedTile = loadImage(source, tileFile);
@@ -86,6 +96,7 @@ void insertTile(FREE_IMAGE_FORMAT source, int tileWidth, int tileHeight, int max
     fail(loadedTile.failure, tileFile);
   }
   sheet.tile = normalizeDepth(std::move(loadedTile.image));
+  sheet.tile = matchPngTileDepth(source, sheet.grid.get(), std::move(sheet.tile));
 
   const TileSize tile{tileWidth, tileHeight};
   checkTileFits(sheet, tile);
