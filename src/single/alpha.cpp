@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "cli/messages.h"
+#include "image/in_place.h"
 #include "image/load.h"
 #include "image/save.h"
 
@@ -57,6 +58,12 @@ void splitAlpha(FREE_IMAGE_FORMAT source, const char* file32bpp, const char* fil
     release(image);
     fail("File is not 32bpp: ", file32bpp);
   }
+  for (const char* output : {file24bpp, file8bpp}) {
+    if (wouldDropPages(source, file32bpp, output)) {
+      release(image);
+      fail(kDropsPages, output);
+    }
+  }
 
   ImagePtr colour(FreeImage_ConvertTo24Bits(image.get()));
   if (!colour) {
@@ -102,6 +109,12 @@ void joinAlpha(FREE_IMAGE_FORMAT source, const char* file24bpp, const char* file
   if (FreeImage_GetBPP(alpha.get()) != 8) {
     release(colour, alpha);
     fail("File is not 8bpp: ", file8bpp);
+  }
+  for (const char* input : {file24bpp, file8bpp}) {
+    if (wouldDropPages(source, input, file32bpp)) {
+      release(colour, alpha);
+      fail(kDropsPages, file32bpp);
+    }
   }
 
   ImagePtr joined(FreeImage_ConvertTo32Bits(colour.get()));

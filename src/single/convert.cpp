@@ -1,6 +1,7 @@
 #include "single/convert.h"
 
 #include "cli/messages.h"
+#include "image/in_place.h"
 #include "image/load.h"
 #include "image/save.h"
 #include "single/depth.h"
@@ -11,6 +12,10 @@ void convertImage(FREE_IMAGE_FORMAT source, FREE_IMAGE_FORMAT target, const char
                   const char* toFile) {
   LoadResult loaded = loadImage(source, fromFile);
   if (!loaded.image) fail(loaded.failure, fromFile);
+  if (wouldDropPages(source, fromFile, toFile)) {
+    loaded.image.reset();
+    fail(kDropsPages, toFile);
+  }
   ImagePtr image = normalizeDepth(std::move(loaded.image));
 
   if (!saveImage(target, image.get(), toFile)) {
