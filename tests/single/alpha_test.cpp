@@ -140,6 +140,43 @@ INSTANTIATE_TEST_SUITE_P(PngAndTga, AlphaRoundTrip, ::testing::Values(kPng, kTga
                            return std::string(tested.param.extension + 1);
                          });
 
+class AlphaSplitJoinSplit : public ::testing::TestWithParam<Format> {};
+
+// Square, so that the icon writer takes it; its alpha is not 255 everywhere,
+// or the PNG writer would store the join as 24-bit, which -s refuses.
+TEST_P(AlphaSplitJoinSplit, TheSecondSplitGivesTheFirstOnesFiles) {
+  const Format format = GetParam();
+  TempDir dir;
+  ImagePtr original = makePatternImage(16, 16, 32, 5);
+  setPixel(original.get(), 0, 0, {10, 20, 30, 0});
+  saveFixture(format.code, original.get(), dir.file("in"));
+  const RunResult first = runImbrix({format.option, "-s", "in", "c1", "a1"}, dir.path());
+  ASSERT_EQ(first.exitCode, 0) << first.out;
+  const RunResult join = runImbrix({format.option, "-j", "c1", "a1", "joined"}, dir.path());
+  ASSERT_EQ(join.exitCode, 0) << join.out;
+  const RunResult second = runImbrix({format.option, "-s", "joined", "c2", "a2"}, dir.path());
+  ASSERT_EQ(second.exitCode, 0) << second.out;
+  EXPECT_EQ(first.out + join.out + second.out, "");
+
+  ImagePtr joined = loadBack(format.code, dir.file("joined"));
+  ASSERT_TRUE(joined);
+  EXPECT_EQ(pixelRows(joined.get()), pixelRows(original.get()));
+  for (const char* name : {"c", "a"}) {
+    ImagePtr once = loadBack(format.code, dir.file(std::string(name) + "1"));
+    ImagePtr twice = loadBack(format.code, dir.file(std::string(name) + "2"));
+    ASSERT_TRUE(once && twice);
+    EXPECT_EQ(pixelRows(twice.get()), pixelRows(once.get())) << name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFormat, AlphaSplitJoinSplit,
+                         ::testing::Values(kPng, kTga, Format{FIF_TIFF, "-ftif", ".tif"},
+                                           Format{FIF_BMP, "-fbmp", ".bmp"},
+                                           Format{FIF_ICO, "-fico", ".ico"}),
+                         [](const auto& tested) {
+                           return std::string(tested.param.extension + 1);
+                         });
+
 TEST(AlphaSplit, SixteenBitsPerChannelArriveAtEightBits) {
   TempDir dir;
   ImagePtr wide(FreeImage_AllocateT(FIT_RGBA16, 3, 2));
