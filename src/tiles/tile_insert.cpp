@@ -61,7 +61,6 @@ void growGrid(Sheet& sheet, const Growth& growth) {
       growth.canvasWidth, growth.canvasHeight, static_cast<int>(FreeImage_GetBPP(grid)),
       FreeImage_GetRedMask(grid), FreeImage_GetGreenMask(grid), FreeImage_GetBlueMask(grid)));
   if (!canvas) releaseAndFail(sheet, "Failed to enlarge tiled image");
-  // An 8-bit grid's palette includes its transparency.
   if (FreeImage_GetBPP(grid) == 8) {
     std::memcpy(FreeImage_GetPalette(canvas.get()), FreeImage_GetPalette(grid),
                 FreeImage_GetColorsUsed(canvas.get()) * sizeof(RGBQUAD));
