@@ -20,12 +20,13 @@ bool exceedsPixelBudget(unsigned width, unsigned height) {
 
 namespace {
 
-// Up to this many declared pixel bytes, decoding a file costs too little to
-// be worth refusing on a guess: 32 MiB, which is every two-level image the
-// pixel budget admits. Fax coding, which is two-level only and whose blank
-// lines take a bit or two whatever their width, has no bound on its expansion
-// at all, and a blank page or mask compresses past any ratio below.
-constexpr unsigned long long kTrustedPixelBytes = kPixelBudget / 8;
+// Up to this many declared pixel bytes, decoding costs too little to be worth
+// refusing a file on a guess about its compression: a blank mask or page
+// compresses past any ratio below. Above it, a file that could not hold what
+// it declares is refused, as a 150-byte header declaring a 16384 x 16384
+// two-level image costs a quarter of a gigabyte and seconds of work once it
+// is brought to 8 bits.
+constexpr unsigned long long kTrustedPixelBytes = 16ULL << 20;
 
 // How many bytes of pixels one byte of file can decode to. A TARGA run packet
 // of one header byte and one pixel stands for at most 128 pixels; deflate
@@ -38,11 +39,11 @@ unsigned long long maxExpansion(FREE_IMAGE_FORMAT format) {
 }  // namespace
 
 bool declaresTooMuch(FREE_IMAGE_FORMAT format, unsigned width, unsigned height, unsigned bpp,
-                     unsigned long long fileSize) {
+                     unsigned long long fileSize, bool expansionUnbounded) {
   if (exceedsPixelBudget(width, height)) return true;
   const unsigned long long pixels = static_cast<unsigned long long>(width) * height;
   const unsigned long long pixelBytes = (pixels * bpp + 7) / 8;
-  if (pixelBytes <= kTrustedPixelBytes) return false;
+  if (pixelBytes <= kTrustedPixelBytes || expansionUnbounded) return false;
   return pixelBytes > maxExpansion(format) * fileSize;
 }
 

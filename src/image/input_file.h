@@ -20,10 +20,11 @@ bool exceedsPixelBudget(unsigned width, unsigned height);
 
 // True when an image of this declared size cannot be trusted: more pixels
 // than the budget, or, above some tens of MiB of pixel bytes (counted in bits
-// per pixel), more than a file of `fileSize` in `format` can encode.
-// Believing such a header costs up to a gigabyte of memory and minutes of
-// work on what is a damaged or hostile file.
+// per pixel), more than a file of `fileSize` in `format` can encode, unless
+// its codec's expansion has no bound (fax coding). Believing such a header
+// costs up to a gigabyte of memory and minutes of work on what is a damaged
+// or hostile file.
 bool declaresTooMuch(FREE_IMAGE_FORMAT format, unsigned width, unsigned height, unsigned bpp,
-                     unsigned long long fileSize);
+                     unsigned long long fileSize, bool expansionUnbounded = false);
 
 }  // namespace imbrix

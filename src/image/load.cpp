@@ -31,9 +31,9 @@ ImagePtr narrowTo8BitsPerChannel(ImagePtr image) {
 
 // Mends what FreeImage 3.18's readers make of files that other software
 // writes every day.
-void readAsOtherReadersDo(FREE_IMAGE_FORMAT format, const char* path, FIBITMAP* image) {
+void readAsOtherReadersDo(FREE_IMAGE_FORMAT format, const TiffDirectories& tiff, FIBITMAP* image) {
   if (format == FIF_BMP) readUnusedAlphaAsOpaque(image);
-  if (format == FIF_TIFF) TiffDirectories(format, path, 1).dropUndeclaredTransparency(image, 0);
+  tiff.dropUndeclaredTransparency(image, 0);
 }
 
 bool opensForReading(const char* path) {
@@ -46,12 +46,12 @@ bool opensForReading(const char* path) {
 // Reads only the header, so that a file declaring a huge size is refused
 // before the library allocates and clears its pixels.
 const char* checkDeclaredSize(FREE_IMAGE_FORMAT format, const char* path,
-                              unsigned long long fileSize) {
+                              unsigned long long fileSize, bool faxCoded) {
   ImagePtr header(FreeImage_Load(format, path, FIF_LOAD_NOPIXELS));
   if (!header) return kLoadFailed;
   FIBITMAP* const declared = header.get();
   if (declaresTooMuch(format, FreeImage_GetWidth(declared), FreeImage_GetHeight(declared),
-                      FreeImage_GetBPP(declared), fileSize)) {
+                      FreeImage_GetBPP(declared), fileSize, faxCoded)) {
     return kTooLarge;
   }
   return nullptr;
@@ -71,12 +71,15 @@ LoadResult loadImage(FREE_IMAGE_FORMAT format, const char* path) {
     return result;
   }
   const bool readable = input.regular && passesPreflight(format, path);
-  result.failure = readable ? checkDeclaredSize(format, path, input.size) : kLoadFailed;
+  // The library reads a TIFF file's first directory as its image.
+  const TiffDirectories tiff(format, path, readable ? 1 : 0);
+  result.failure =
+      readable ? checkDeclaredSize(format, path, input.size, tiff.faxCoded(0)) : kLoadFailed;
   if (result.failure != nullptr) return result;
 
   ImagePtr image(FreeImage_Load(format, path, 0));
   if (image) {
-    readAsOtherReadersDo(format, path, image.get());
+    readAsOtherReadersDo(format, tiff, image.get());
     result.image = narrowTo8BitsPerChannel(std::move(image));
   }
   if (!result.image) result.failure = kLoadFailed;

@@ -9,7 +9,15 @@ namespace imbrix {
 
 namespace {
 
+constexpr std::uint16_t kCompression = 259;
 constexpr std::uint16_t kSamplesPerPixel = 277;
+constexpr std::uint16_t kShort = 3;
+
+// CCITT modified Huffman, Group 3, Group 4, and modified Huffman with word
+// alignment.
+bool isFaxCoding(std::uint16_t compression) {
+  return compression == 2 || compression == 3 || compression == 4 || compression == 32771;
+}
 
 // Reads the unsigned integers of either byte order and either TIFF variant.
 class TiffLayout {
@@ -50,6 +58,13 @@ class TiffLayout {
     return big_ ? unsigned64(bytes) : unsigned32(bytes);
   }
   std::uint16_t tag(const unsigned char* entry) const { return unsigned16(entry); }
+  // The value of a one-SHORT entry, stored at the start of its value field;
+  // 0 for an entry of any other kind.
+  std::uint16_t shortValue(const unsigned char* entry) const {
+    const std::uint64_t count = big_ ? unsigned64(entry + 4) : unsigned32(entry + 4);
+    if (unsigned16(entry + 2) != kShort || count != 1) return 0;
+    return unsigned16(entry + (big_ ? 12 : 8));
+  }
 
  private:
   std::uint64_t unsignedOf(const unsigned char* bytes, int length) const {
@@ -90,19 +105,25 @@ TiffDirectories::TiffDirectories(FREE_IMAGE_FORMAT format, const char* path, std
     directory.resize(static_cast<std::size_t>(entries) * layout.entryBytes() + layout.linkBytes());
     if (!file.read(offset + layout.countBytes(), directory.data(), directory.size())) return;
 
-    bool declared = false;
+    Directory read;
     for (std::uint64_t entry = 0; entry < entries; ++entry) {
-      declared =
-          declared || layout.tag(&directory[entry * layout.entryBytes()]) == kSamplesPerPixel;
+      const unsigned char* field = &directory[entry * layout.entryBytes()];
+      const std::uint16_t tag = layout.tag(field);
+      if (tag == kSamplesPerPixel) read.declaresSamplesPerPixel = true;
+      if (tag == kCompression) read.faxCoded = isFaxCoding(layout.shortValue(field));
     }
-    declaresSamplesPerPixel_.push_back(declared);
-    if (declaresSamplesPerPixel_.size() == upTo) return;
+    directories_.push_back(read);
+    if (directories_.size() == upTo) return;
     offset = layout.link(&directory[directory.size() - layout.linkBytes()]);
   }
 }
 
+bool TiffDirectories::faxCoded(std::size_t pageNumber) const {
+  return pageNumber < count() && directories_[pageNumber].faxCoded;
+}
+
 void TiffDirectories::dropUndeclaredTransparency(FIBITMAP* page, std::size_t pageNumber) const {
-  if (pageNumber >= count() || declaresSamplesPerPixel_[pageNumber]) return;
+  if (pageNumber >= count() || directories_[pageNumber].declaresSamplesPerPixel) return;
   if (FreeImage_GetBPP(page) == 8 && FreeImage_GetTransparencyCount(page) > 0) {
     FreeImage_SetTransparencyTable(page, nullptr, 0);
   }

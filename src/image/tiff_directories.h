@@ -17,7 +17,11 @@ class TiffDirectories {
   // Reads at most `upTo` directories from the start of the chain.
   TiffDirectories(FREE_IMAGE_FORMAT format, const char* path, std::size_t upTo = kWholeChain);
 
-  std::size_t count() const { return declaresSamplesPerPixel_.size(); }
+  std::size_t count() const { return directories_.size(); }
+
+  // True when the page's pixels are fax-coded, which bounds neither how much
+  // they expand nor how little a blank page takes.
+  bool faxCoded(std::size_t pageNumber) const;
 
   // FreeImage 3.18 reads an 8-bit page whose directory has no SamplesPerPixel
   // tag (optional, default 1, and left out by some writers) as palette plus
@@ -28,7 +32,11 @@ class TiffDirectories {
   static constexpr std::size_t kWholeChain = static_cast<std::size_t>(-1);
 
  private:
-  std::vector<bool> declaresSamplesPerPixel_;
+  struct Directory {
+    bool declaresSamplesPerPixel = false;
+    bool faxCoded = false;
+  };
+  std::vector<Directory> directories_;
 };
 
 }  // namespace imbrix

@@ -88,6 +88,25 @@ std::string tiffWithExifTagInMainDirectory() {
   return file.le32(0).le16(8).le16(8).le16(8).fill(12, 0x80).str();
 }
 
+// An uncompressed two-level TIFF that declares 16384 x 16384 pixels in 154
+// bytes: brought to 8 bits it would cost a quarter of a gigabyte.
+std::string hugeTwoLevelTiff() {
+  const unsigned entries[9][3] = {{256, 4, 16384}, {257, 4, 16384}, {258, 3, 1}, {259, 3, 1},
+                                  {262, 3, 1}, {273, 4, 8}, {277, 3, 1}, {278, 4, 16384},
+                                  {279, 4, 10}};
+  ByteWriter file;
+  file.text("II").le16(42).le32(18).fill(10, 0).le16(9);
+  for (const auto& entry : entries) {
+    file.le16(entry[0]).le16(entry[1]).le32(1);
+    if (entry[1] == 3) {
+      file.le16(entry[2]).le16(0);
+    } else {
+      file.le32(entry[2]);
+    }
+  }
+  return file.le32(0).str();
+}
+
 // clang-format on
 
 }  // namespace
@@ -107,6 +126,7 @@ std::vector<HostileFile> knownHostileFiles() {
       {"cut-short.tga", FIF_TARGA, targaHeader(0, 2, 16, 16, 24) + std::string(384, '\x40')},
       {"cut-short.bmp", FIF_BMP, bitmapFile(16, 16, 24, 0)},
       {"rle-colour-map-past-end.tga", FIF_TARGA, rleTargaWithColourMapPastTheEnd()},
+      {"huge-two-level.tif", FIF_TIFF, hugeTwoLevelTiff()},
   };
 }
 

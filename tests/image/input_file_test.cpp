@@ -11,23 +11,28 @@ TEST(DeclaredSize, PixelBytesInBitsAndTheExpansionRuleOnlyWhereItCosts) {
     FREE_IMAGE_FORMAT format;
     unsigned width, height, bpp;
     unsigned long long fileSize;
+    bool faxCoded;
     bool refused;
   } cases[] = {
-      {"blank 1024 x 1024 mask", FIF_PNG, 1024, 1024, 1, 207, false},
-      {"blank A4 page in G4", FIF_TIFF, 2480, 3508, 1, 600, false},
-      {"the widest two-level image of the budget, from nothing", FIF_TIFF, 16384, 16384, 1, 8,
-       false},
-      {"32 MiB at 16 bits, from nothing", FIF_PNG, 4096, 4096, 16, 8, false},
-      {"just past 32 MiB, from nothing", FIF_PNG, 4096, 4097, 16, 8, true},
-      {"64 MiB at 8 bits, from 16 KiB", FIF_PNG, 8192, 8192, 8, 16384, false},
-      {"64 MiB at 8 bits, from one byte less", FIF_PNG, 8192, 8192, 8, 16383, true},
-      {"1 GiB at 32 bits, from 100 bytes", FIF_BMP, 16384, 16384, 32, 100, true},
-      {"TARGA runs expand 128 times at most", FIF_TARGA, 4096, 4096, 24, 393216, false},
-      {"TARGA one byte short of that", FIF_TARGA, 4096, 4096, 24, 393215, true},
-      {"one row past the pixel budget", FIF_PNG, 16384, 16385, 1, 1ULL << 40, true},
+      {"blank 1024 x 1024 mask", FIF_PNG, 1024, 1024, 1, 207, false, false},
+      {"blank 4096 x 4096 mask", FIF_PNG, 4096, 4096, 1, 2116, false, false},
+      {"blank A4 page in G4", FIF_TIFF, 2480, 3508, 1, 600, true, false},
+      {"16 MiB at 8 bits, from nothing", FIF_PNG, 4096, 4096, 8, 8, false, false},
+      {"a row more, from nothing", FIF_PNG, 4096, 4097, 8, 8, false, true},
+      {"the widest two-level image of the budget, uncompressed", FIF_TIFF, 16384, 16384, 1, 154,
+       false, true},
+      {"the same, fax-coded", FIF_TIFF, 16384, 16384, 1, 154, true, false},
+      {"64 MiB at 8 bits, from 16 KiB", FIF_PNG, 8192, 8192, 8, 16384, false, false},
+      {"64 MiB at 8 bits, from one byte less", FIF_PNG, 8192, 8192, 8, 16383, false, true},
+      {"1 GiB at 32 bits, from 100 bytes", FIF_BMP, 16384, 16384, 32, 100, false, true},
+      {"TARGA runs expand 128 times at most", FIF_TARGA, 4096, 4096, 24, 393216, false, false},
+      {"TARGA one byte short of that", FIF_TARGA, 4096, 4096, 24, 393215, false, true},
+      {"one row past the pixel budget", FIF_TIFF, 16384, 16385, 1, 1ULL << 40, true, true},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(declaresTooMuch(c.format, c.width, c.height, c.bpp, c.fileSize), c.refused) << c.what;
+    EXPECT_EQ(declaresTooMuch(c.format, c.width, c.height, c.bpp, c.fileSize, c.faxCoded),
+              c.refused)
+        << c.what;
   }
 }
 
