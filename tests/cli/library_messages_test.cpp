@@ -20,14 +20,7 @@ std::string tiffOfWidthZero() {
   file.text("II").le16(42).le32(8).le16(9);
   const unsigned entries[9][3] = {{256, 3, 0},   {257, 3, 4}, {258, 3, 8}, {259, 3, 1}, {262, 3, 1},
                                   {273, 4, 122}, {277, 3, 1}, {278, 3, 4}, {279, 4, 4}};
-  for (const auto& entry : entries) {
-    file.le16(entry[0]).le16(entry[1]).le32(1);
-    if (entry[1] == 3) {
-      file.le16(entry[2]).le16(0);
-    } else {
-      file.le32(entry[2]);
-    }
-  }
+  for (const auto& entry : entries) file.tiffEntry(entry[0], entry[1], entry[2]);
   return file.le32(0).fill(4, 0).str();
 }
 

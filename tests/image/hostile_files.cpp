@@ -96,14 +96,7 @@ std::string hugeTwoLevelTiff() {
                                   {279, 4, 10}};
   ByteWriter file;
   file.text("II").le16(42).le32(18).fill(10, 0).le16(9);
-  for (const auto& entry : entries) {
-    file.le16(entry[0]).le16(entry[1]).le32(1);
-    if (entry[1] == 3) {
-      file.le16(entry[2]).le16(0);
-    } else {
-      file.le32(entry[2]);
-    }
-  }
+  for (const auto& entry : entries) file.tiffEntry(entry[0], entry[1], entry[2]);
   return file.le32(0).str();
 }
 
