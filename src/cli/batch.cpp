@@ -141,6 +141,35 @@ std::optional<std::vector<Job>> parseJobs(std::string_view text) {
   return jobs;
 }
 
+bool underSanitizers() {
+#if defined(__SANITIZE_ADDRESS__)
+  return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  return true;
+#else
+  return false;
+#endif
+#else
+  return false;
+#endif
+}
+
+void flushAndEnd(int exitCode, void*) {
+  std::fflush(nullptr);
+  _exit(exitCode);
+}
+
+// A job's process ends with its output flushed, once whatever exit handlers
+// the job itself registered have run, but without the teardown of the 26
+// shared libraries and the parent's static objects: that teardown changes
+// no file, yet it writes to pages shared with the parent and so copies them,
+// and took most of a small job's time. The sanitizers' own checks run at
+// exit and are kept.
+void skipLibraryTeardownAtExit() {
+  if (!underSanitizers()) on_exit(flushAndEnd, nullptr);
+}
+
 int exitCodeOf(int status) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
@@ -240,6 +269,7 @@ class JobRunner {
   // In the job's process: what a separate run with the same arguments does
   // once the library is up, with standard output going to the batch.
   [[noreturn]] void runJob(const Job& job, int outFd) {
+    skipLibraryTeardownAtExit();
     for (const Running& other : running_) close(other.fd);
     dup2(outFd, STDOUT_FILENO);
     close(outFd);
