@@ -20,6 +20,7 @@
 #include "cli/job_line.h"
 #include "cli/job_record.h"
 #include "cli/messages.h"
+#include "cli/sanitizers.h"
 
 namespace imbrix {
 
@@ -141,20 +142,6 @@ std::optional<std::vector<Job>> parseJobs(std::string_view text) {
   return jobs;
 }
 
-bool underSanitizers() {
-#if defined(__SANITIZE_ADDRESS__)
-  return true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  return true;
-#else
-  return false;
-#endif
-#else
-  return false;
-#endif
-}
-
 void flushAndEnd(int exitCode, void*) {
   std::fflush(nullptr);
   _exit(exitCode);
@@ -167,7 +154,7 @@ void flushAndEnd(int exitCode, void*) {
 // and took most of a small job's time. The sanitizers' own checks run at
 // exit and are kept.
 void skipLibraryTeardownAtExit() {
-  if (!underSanitizers()) on_exit(flushAndEnd, nullptr);
+  if (!underAddressSanitizer()) on_exit(flushAndEnd, nullptr);
 }
 
 int exitCodeOf(int status) {

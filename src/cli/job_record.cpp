@@ -6,9 +6,7 @@ namespace imbrix {
 
 namespace {
 
-bool inRange(unsigned c, unsigned low, unsigned high) {
-  return c >= low && c <= high;
-}
+bool inRange(unsigned c, unsigned low, unsigned high) { return c >= low && c <= high; }
 
 // The length of the well-formed UTF-8 sequence at the start of `bytes`, or 0
 // when there is none (a stray continuation byte, an overlong form, a
