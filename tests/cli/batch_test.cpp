@@ -1,6 +1,10 @@
 // imbrix -b as scripts use it: each job as a separate run would go, its record
 // in line order, and the batch's own refusals before any job runs.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <functional>
 #include <string>
@@ -151,6 +155,46 @@ TEST(Batch, ReadsStandardInputWhenTheFileIsDashOrAbsent) {
     EXPECT_EQ(run.err, "");
   }
   EXPECT_EQ(dir.entries(), (std::set<std::string>{"a.png", "b c.tga", "jobs"}));
+}
+
+// What `imbrix -b jobs` writes to standard error when that is a terminal.
+std::string terminalErrors(const TempDir& dir) {
+  int terminal = -1;
+  int side = -1;
+  if (openpty(&terminal, &side, nullptr, nullptr, nullptr) != 0) return "openpty failed";
+  const pid_t child = fork();
+  if (child == 0) {
+    const int nothing = open("/dev/null", O_RDWR);
+    dup2(nothing, 0);
+    dup2(nothing, 1);
+    dup2(side, 2);
+    close(terminal);
+    if (chdir(dir.path().c_str()) != 0) _exit(127);
+    execl(IMBRIX_BINARY, IMBRIX_BINARY, "-b", "jobs", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(side);
+  std::string errors;
+  char buffer[256];
+  ssize_t got;
+  while ((got = read(terminal, buffer, sizeof buffer)) > 0) errors.append(buffer, size_t(got));
+  close(terminal);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return errors;
+}
+
+TEST(Batch, ProgressOnATerminalOnlyAndClearedAtTheEnd) {
+  TempDir dir;
+  saveFixture(FIF_PNG, makePatternImage(4, 4, 24).get(), dir.file("a.png"));
+  writeFile(dir.file("jobs"), "-fpng -ctga a.png b.tga\n-fpng -ctga none.png c.tga\n-?\n");
+  const std::string errors = terminalErrors(dir);
+  EXPECT_NE(errors.find("\r3/3 jobs, 2 failed, "), std::string::npos) << errors;
+  EXPECT_NE(errors.find(" jobs/s\033[K"), std::string::npos) << errors;
+  const std::string clear = "\r\033[K";
+  ASSERT_GE(errors.size(), clear.size());
+  EXPECT_EQ(errors.substr(errors.size() - clear.size()), clear);
+  EXPECT_EQ(runImbrix({"-b", "jobs"}, dir.path()).err, "");
 }
 
 struct Refusal {
