@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "support/batch_records.h"
+
 namespace imbrix {
 namespace {
 
@@ -15,7 +17,9 @@ struct SplitCase {
   JobLine::Problem problem = JobLine::Problem::None;
 };
 
-void PrintTo(const SplitCase& splitCase, std::ostream* out) { *out << splitCase.line; }
+void PrintTo(const SplitCase& splitCase, std::ostream* out) {
+  *out << test::visibleBytes(splitCase.line);
+}
 
 class JobLineSplit : public ::testing::TestWithParam<SplitCase> {};
 

@@ -5,6 +5,8 @@
 #include <ostream>
 #include <string>
 
+#include "support/batch_records.h"
+
 namespace imbrix {
 namespace {
 
@@ -13,7 +15,9 @@ struct EscapeCase {
   std::string json;
 };
 
-void PrintTo(const EscapeCase& escapeCase, std::ostream* out) { *out << escapeCase.json; }
+void PrintTo(const EscapeCase& escapeCase, std::ostream* out) {
+  *out << test::visibleBytes(escapeCase.bytes);
+}
 
 class JobRecordString : public ::testing::TestWithParam<EscapeCase> {};
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 
 namespace imbrix::test {
@@ -174,6 +176,25 @@ std::string quotedJobLine(const std::vector<std::string>& arguments) {
     line += '\'';
   }
   return line;
+}
+
+// Characters that the test runner's lists and filters take specially.
+constexpr const char kSpeltOut[] = ";\"\\$[]";
+
+std::string visibleBytes(const std::string& bytes) {
+  if (bytes.empty()) return "(empty)";
+  std::string visible;
+  for (const char c : bytes) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7f && std::strchr(kSpeltOut, c) == nullptr) {
+      visible += c;
+    } else {
+      char escape[5];
+      std::snprintf(escape, sizeof escape, "\\x%02x", byte);
+      visible += escape;
+    }
+  }
+  return visible;
 }
 
 std::string joinedOutput(const BatchRecord& record) {

@@ -21,6 +21,10 @@ std::vector<BatchRecord> parseBatchOutput(const std::string& out);
 // A batch-file line that gives back `arguments` exactly, each in single quotes.
 std::string quotedJobLine(const std::vector<std::string>& arguments);
 
+// `bytes` spelt for test names: printable ASCII as it stands, except
+// ; " \ $ [ ], and every other byte as \xNN; the empty string as "(empty)".
+std::string visibleBytes(const std::string& bytes);
+
 // The job's standard output, put back together from its lines.
 std::string joinedOutput(const BatchRecord& record);
 
