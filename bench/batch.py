@@ -242,6 +242,7 @@ def main():
     parser.add_argument("--input", required=True, help="folder of the workloads")
     parser.add_argument("--work", required=True, help="scratch folder")
     parser.add_argument("--quick", action="store_true", help="200 jobs, one round")
+    parser.add_argument("--rounds", type=int, default=3, help="rounds of the full run")
     args = parser.parse_args()
     imbrix = os.path.abspath(args.imbrix)
     work = os.path.abspath(os.path.join(args.work, "batch"))
@@ -249,7 +250,7 @@ def main():
     if len(ALL_CORES) < 2:
         sys.exit("the batch benchmark needs two cores")
     files = make_small_inputs(imbrix, os.path.abspath(args.input), os.path.join(work, "small"))
-    count, rounds = (200, 1) if args.quick else (1000, 3)
+    count, rounds = (200, 1) if args.quick else (1000, args.rounds)
 
     print("| batch | ms per job: separate (1 core) / -b -j1 (1 core) / -b -j2 (2 cores) "
           "| separate ÷ -j1, wall / CPU | -j1 ÷ -j2, wall / CPU | same files |")
