@@ -3,6 +3,7 @@
 # results table; see bench/README.md. Run from anywhere in a clone:
 #   bash bench/run.sh            the full run
 #   bash bench/run.sh --quick    fewer rounds, for trying out
+#   bash bench/run.sh --batch [--quick]   the batch tables only (bench/batch.py)
 # Everything it builds and writes goes into bench/build/.
 set -euo pipefail
 bench="$(cd "$(dirname "$0")" && pwd)"
@@ -36,11 +37,26 @@ fi
 
 echo "Machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | xargs)," \
   "$(free -g | awk '/^Mem:/ {print $2}') GiB; load average before the run: $(cut -d' ' -f1-3 /proc/loadavg)"
+batchOnly=no
+if [ "${1:-}" = "--batch" ]; then
+  batchOnly=yes
+  shift
+fi
+runBatchBench() {
+  python3 "$bench/batch.py" --imbrix "$out/release/imbrix" --input "$input" --work "$out/work" \
+    $(printf '%s\n' "$@" | grep -x -- --quick || true)
+}
+if [ "$batchOnly" = yes ]; then
+  runBatchBench "$@"
+  exit
+fi
 echo
 "$out/release/imbrix_inner_bench" --benchmark_min_time=0.2 2>/dev/null | grep -E '^(blank|cell|page|tile)' |
   awk 'BEGIN {print "| inner work | time |"; print "|---|---:|"} {print "| " $1 " | " $2 " " $3 " |"}'
 echo
 python3 "$bench/runner.py" --imbrix "$out/release/imbrix" --floors "$out" --input "$input" \
   --work "$out/work" "$@"
+echo
+runBatchBench "$@"
 echo
 echo "Load average after the run: $(cut -d' ' -f1-3 /proc/loadavg)"

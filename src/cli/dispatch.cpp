@@ -34,14 +34,36 @@ void runOperation(const Command& command) {
 
 }  // namespace
 
-void runCommand(const Command& command) {
+Command checkedCommand(int argc, char** argv) {
+  const Decision decision = checkCommandLine(argc, argv);
+  switch (decision.kind) {
+    case Decision::Kind::Usage: printUsage(decision.message);
+    case Decision::Kind::Details: printDetails();
+    case Decision::Kind::Run: break;
+  }
+  return decision.command;
+}
+
+void guardProcess() {
   installFaultHandlers();
   capAddressSpace();
+}
+
+void startLibrary() {
   FreeImage_Initialise(FALSE);
   FreeImage_SetOutputMessage(onLibraryMessage);
   installTiffMessageHandlers();
+}
+
+void runOnStartedLibrary(const Command& command) {
   runOperation(command);
   FreeImage_DeInitialise();
+}
+
+void runCommand(const Command& command) {
+  guardProcess();
+  startLibrary();
+  runOnStartedLibrary(command);
 }
 
 }  // namespace imbrix

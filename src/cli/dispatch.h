@@ -4,8 +4,22 @@
 
 namespace imbrix {
 
+// Applies the command-line checks; a usage error or a request for help ends
+// the process there, with its text and exit code.
+Command checkedCommand(int argc, char** argv);
+
 // Brings the library up, runs the one operation the command names and brings
 // the library down again. Returns only when the operation has run to its end.
+// The same as guardProcess, startLibrary and runOnStartedLibrary in turn.
 void runCommand(const Command& command);
+
+// The fault handlers and the address-space cap, for this process only.
+void guardProcess();
+
+// Initialises the library and installs the tool's message hooks.
+void startLibrary();
+
+// Runs the operation on the library already started, then brings it down.
+void runOnStartedLibrary(const Command& command);
 
 }  // namespace imbrix

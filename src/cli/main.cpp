@@ -1,6 +1,6 @@
 #include <cstdio>
 
-#include "cli/command_line.h"
+#include "cli/batch.h"
 #include "cli/dispatch.h"
 #include "cli/messages.h"
 
@@ -9,12 +9,7 @@ int main(int argc, char** argv) {
   // lost when the process ends abruptly.
   std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
 
-  const imbrix::Decision decision = imbrix::checkCommandLine(argc, argv);
-  switch (decision.kind) {
-    case imbrix::Decision::Kind::Usage: imbrix::printUsage(decision.message);
-    case imbrix::Decision::Kind::Details: imbrix::printDetails();
-    case imbrix::Decision::Kind::Run: break;
-  }
-  imbrix::runCommand(decision.command);
+  if (imbrix::isBatchCommandLine(argc, argv)) return imbrix::runBatch(argc, argv);
+  imbrix::runCommand(imbrix::checkedCommand(argc, argv));
   return imbrix::kExitSuccess;
 }

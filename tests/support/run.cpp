@@ -1,6 +1,7 @@
 #include "support/run.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -8,6 +9,8 @@
 
 #include <csignal>
 #include <cstdlib>
+
+#include "support/batch_records.h"
 
 namespace imbrix::test {
 
@@ -34,10 +37,53 @@ void drain(int stdoutPipe, int stderrPipe, std::string& out, std::string& err) {
   }
 }
 
+// Under IMBRIX_TEST_THROUGH_BATCH every run that a one-line batch can stand
+// for goes through `imbrix -b`: a run with no arguments has no such line, one
+// that is itself a batch would nest, and one whose process the test signals
+// must be the run itself.
+bool goesThroughBatch(const std::vector<std::string>& arguments,
+                      const std::function<void(pid_t)>& whileRunning) {
+  static const bool wanted = std::getenv("IMBRIX_TEST_THROUGH_BATCH") != nullptr;
+  if (!wanted || whileRunning || arguments.empty() || arguments[0] == "-b") return false;
+  for (const std::string& argument : arguments) {
+    if (argument.find('\n') != std::string::npos) return false;
+  }
+  return true;
+}
+
+// The run as the one job of a batch, handed back as the run's own result;
+// the batch file lies outside `directory`, so the files there are the job's.
+RunResult runAsBatchJob(const std::vector<std::string>& arguments, const std::string& directory,
+                        const RunLimits& limits) {
+  char path[] = "/tmp/imbrix-job-XXXXXX";
+  const int fd = mkstemp(path);
+  if (fd < 0) std::abort();
+  const std::string line = quotedJobLine(arguments) + "\n";
+  if (write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) std::abort();
+  close(fd);
+  const RunResult batch = runProgram({IMBRIX_BINARY, "-b", "-j1", path}, directory, limits);
+  unlink(path);
+
+  const std::vector<BatchRecord> records = parseBatchOutput(batch.out);
+  if (records.size() != 1) {
+    ADD_FAILURE() << "a one-job batch printed " << records.size() << " records:\n" << batch.out;
+    return batch;
+  }
+  const BatchRecord& record = records[0];
+  EXPECT_EQ(record.line, 1);
+  EXPECT_EQ(record.arguments, arguments);
+  EXPECT_EQ(batch.exitCode, record.exitCode == 0 ? 0 : 2) << batch.out;
+  RunResult result = batch;
+  result.exitCode = record.exitCode;
+  result.out = joinedOutput(record);
+  return result;
+}
+
 }  // namespace
 
 RunResult runImbrix(const std::vector<std::string>& arguments, const std::string& directory,
                     const RunLimits& limits, const std::function<void(pid_t)>& whileRunning) {
+  if (goesThroughBatch(arguments, whileRunning)) return runAsBatchJob(arguments, directory, limits);
   std::vector<std::string> command{IMBRIX_BINARY};
   command.insert(command.end(), arguments.begin(), arguments.end());
   return runProgram(command, directory, limits, whileRunning);

@@ -1,0 +1,251 @@
+// imbrix -b as scripts use it: each job as a separate run would go, its record
+// in line order, and the batch's own refusals before any job runs.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "image/hostile_files.h"
+#include "support/batch_records.h"
+#include "support/images.h"
+#include "support/run.h"
+#include "support/temp_dir.h"
+
+namespace imbrix::test {
+namespace {
+
+using Jobs = std::vector<std::vector<std::string>>;
+using Prepare = std::function<void(const TempDir&)>;
+
+std::string batchText(const Jobs& jobs) {
+  std::string text;
+  for (const std::vector<std::string>& job : jobs) text += quotedJobLine(job) + "\n";
+  return text;
+}
+
+void expectSameFiles(const TempDir& first, const TempDir& second) {
+  ASSERT_EQ(first.entries(), second.entries());
+  for (const std::string& name : first.entries()) {
+    EXPECT_EQ(readFile(first.file(name)), readFile(second.file(name))) << name;
+  }
+}
+
+// Runs `jobs` as one batch in a folder made by `prepare`, and each job as a
+// separate run in a twin folder: the same exit codes, lines and files.
+std::vector<BatchRecord> expectLikeSeparateRuns(const Jobs& jobs, const Prepare& prepare,
+                                                const std::string& parallel = "-j1") {
+  TempDir batchDir, separateDir, listDir;
+  prepare(batchDir);
+  prepare(separateDir);
+  writeFile(listDir.file("jobs"), batchText(jobs));
+  const RunResult batch = runImbrix({"-b", parallel, listDir.file("jobs")}, batchDir.path());
+
+  const std::vector<BatchRecord> records = parseBatchOutput(batch.out);
+  EXPECT_EQ(records.size(), jobs.size()) << batch.out;
+  bool anyFailed = false;
+  std::string separateErrors;
+  for (size_t i = 0; i < jobs.size() && i < records.size(); ++i) {
+    SCOPED_TRACE("job " + std::to_string(i + 1));
+    const RunResult alone = runImbrix(jobs[i], separateDir.path());
+    EXPECT_EQ(records[i].line, static_cast<int>(i + 1));
+    EXPECT_EQ(records[i].arguments, jobs[i]);
+    EXPECT_EQ(records[i].exitCode, alone.exitCode);
+    EXPECT_EQ(joinedOutput(records[i]), alone.out);
+    anyFailed = anyFailed || alone.exitCode != 0;
+    separateErrors += alone.err;
+  }
+  EXPECT_EQ(batch.exitCode, anyFailed ? 2 : 0);
+  // Not a terminal: the batch adds nothing to what its jobs write there.
+  if (parallel == "-j1") {
+    EXPECT_EQ(batch.err, separateErrors);
+  }
+  expectSameFiles(batchDir, separateDir);
+  return records;
+}
+
+std::string keptLibraryTrigger(const std::string& name) {
+  const std::string bytes = readFile(std::string(IMBRIX_FUZZ_LIBRARY) + "/" + name);
+  return bytes.substr(1);  // the option byte the fuzz target reads first
+}
+
+TEST(Batch, CrashingJobTouchesNeitherNeighbour) {
+  const Prepare prepare = [](const TempDir& dir) {
+    saveFixture(FIF_PNG, makePatternImage(16, 16, 32).get(), dir.file("a.png"));
+    writeFile(dir.file("in.tif"), keptLibraryTrigger("tif-planar-separate-1bit.load"));
+  };
+  const std::vector<BatchRecord> records =
+      expectLikeSeparateRuns({{"-fpng", "-ctga", "a.png", "one.tga"},
+                              {"-ftif", "-ctif", "in.tif", "out.tif"},
+                              {"-fpng", "-cbmp", "a.png", "two.bmp"}},
+                             prepare);
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(records[0].exitCode, 0);
+  EXPECT_EQ(records[1].exitCode, 2);
+  ASSERT_FALSE(records[1].output.empty());
+  EXPECT_EQ(records[1].output.back(), "Error: The image library crashed while processing in.tif");
+  EXPECT_EQ(records[2].exitCode, 0);
+}
+
+TEST(Batch, JobsOverThePixelBudgetOrWithUsageErrorsEndAloneAndTheNextRuns) {
+  const Prepare prepare = [](const TempDir& dir) {
+    for (const HostileFile& file : knownHostileFiles()) {
+      if (std::string(file.name) == "huge.tga") writeFile(dir.file("huge.tga"), file.bytes);
+    }
+    saveFixture(FIF_PNG, makePatternImage(8, 8, 24).get(), dir.file("a.png"));
+  };
+  const std::vector<BatchRecord> records =
+      expectLikeSeparateRuns({{"-ftga", "-cpng", "huge.tga", "out.png"},
+                              {"-fpng", "-ctga", "a.png", "a.tga"},
+                              {"-?"},
+                              {"-fpng", "-c", "a.png"},
+                              {""},
+                              {"-fpng", "-ctga", "caf\xe9 \"1\".png", "x.tga"},
+                              {"-fpng", "-s", "a.png", "c.png", "al.png"}},
+                             prepare);
+  ASSERT_EQ(records.size(), 7u);
+  EXPECT_EQ(records[0].output, std::vector<std::string>{"Error: Image too large: huge.tga"});
+  EXPECT_EQ(records[1].exitCode, 0);
+}
+
+TEST(Batch, ParallelJobsOfVeryDifferentLengthsKeepLineOrder) {
+  const Prepare prepare = [](const TempDir& dir) {
+    saveFixture(FIF_TARGA, makePatternImage(1024, 1024, 32).get(), dir.file("big.tga"));
+    saveFixture(FIF_PNG, makePatternImage(4, 4, 32).get(), dir.file("small.png"));
+  };
+  Jobs jobs{{"-ftga", "-cpng", "big.tga", "big.png"}};
+  for (int i = 0; i < 8; ++i) {
+    const std::string n = std::to_string(i);
+    jobs.push_back({"-fpng", "-ctga", i % 3 == 0 ? "missing" + n : "small.png", "small" + n});
+  }
+  jobs.push_back({"-ftga", "-t", "-w64", "-h64", "big.tga", "t", ".tga"});
+  jobs.push_back({"-fpng", "-cbmp", "small.png", "last.bmp"});
+  expectLikeSeparateRuns(jobs, prepare, "-j3");
+}
+
+TEST(Batch, EmptyBatchRunsNothingAndSucceeds) {
+  for (const std::string text : {"", "\n", "# only a comment\n\n \t \n  # another"}) {
+    TempDir dir;
+    writeFile(dir.file("jobs"), text);
+    const RunResult run = runImbrix({"-b", "jobs"}, dir.path());
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(dir.entries(), std::set<std::string>{"jobs"});
+  }
+}
+
+TEST(Batch, ReadsStandardInputWhenTheFileIsDashOrAbsent) {
+  TempDir dir;
+  saveFixture(FIF_PNG, makePatternImage(4, 4, 24).get(), dir.file("a.png"));
+  writeFile(dir.file("jobs"), "-fpng -ctga a.png 'b c.tga'\n-fpng -ctga none.png x.tga\n");
+  const RunResult fromFile = runImbrix({"-b", "jobs"}, dir.path());
+  ASSERT_EQ(fromFile.exitCode, 2);
+  ASSERT_EQ(parseBatchOutput(fromFile.out).size(), 2u);
+  for (const std::string& command : {std::string("exec '") + IMBRIX_BINARY + "' -b < jobs",
+                                     std::string("exec '") + IMBRIX_BINARY + "' -b -j2 - < jobs"}) {
+    SCOPED_TRACE(command);
+    const RunResult run = runProgram({"/bin/sh", "-c", command}, dir.path());
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.out, fromFile.out);
+    EXPECT_EQ(run.err, "");
+  }
+  EXPECT_EQ(dir.entries(), (std::set<std::string>{"a.png", "b c.tga", "jobs"}));
+}
+
+// What `imbrix -b jobs` writes to standard error when that is a terminal.
+std::string terminalErrors(const TempDir& dir) {
+  int terminal = -1;
+  int side = -1;
+  if (openpty(&terminal, &side, nullptr, nullptr, nullptr) != 0) return "openpty failed";
+  const pid_t child = fork();
+  if (child == 0) {
+    const int nothing = open("/dev/null", O_RDWR);
+    dup2(nothing, 0);
+    dup2(nothing, 1);
+    dup2(side, 2);
+    close(terminal);
+    if (chdir(dir.path().c_str()) != 0) _exit(127);
+    execl(IMBRIX_BINARY, IMBRIX_BINARY, "-b", "jobs", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(side);
+  std::string errors;
+  char buffer[256];
+  ssize_t got;
+  while ((got = read(terminal, buffer, sizeof buffer)) > 0) errors.append(buffer, size_t(got));
+  close(terminal);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return errors;
+}
+
+TEST(Batch, ProgressOnATerminalOnlyAndClearedAtTheEnd) {
+  TempDir dir;
+  saveFixture(FIF_PNG, makePatternImage(4, 4, 24).get(), dir.file("a.png"));
+  writeFile(dir.file("jobs"), "-fpng -ctga a.png b.tga\n-fpng -ctga none.png c.tga\n-?\n");
+  const std::string errors = terminalErrors(dir);
+  EXPECT_NE(errors.find("\r3/3 jobs, 2 failed, "), std::string::npos) << errors;
+  EXPECT_NE(errors.find(" jobs/s\033[K"), std::string::npos) << errors;
+  const std::string clear = "\r\033[K";
+  ASSERT_GE(errors.size(), clear.size());
+  EXPECT_EQ(errors.substr(errors.size() - clear.size()), clear);
+  EXPECT_EQ(runImbrix({"-b", "jobs"}, dir.path()).err, "");
+}
+
+struct Refusal {
+  std::vector<std::string> arguments;
+  std::string jobs;  // the batch file "jobs"
+  std::string out;
+};
+
+void PrintTo(const Refusal& refusal, std::ostream* out) {
+  for (const std::string& argument : refusal.arguments) *out << argument << ' ';
+}
+
+class BatchRefusal : public ::testing::TestWithParam<Refusal> {};
+
+TEST_P(BatchRefusal, ExitCodeOneAndNoJobRuns) {
+  TempDir dir;
+  saveFixture(FIF_PNG, makePatternImage(4, 4, 24).get(), dir.file("a.png"));
+  writeFile(dir.file("jobs"), GetParam().jobs);
+  const RunResult run = runImbrix(GetParam().arguments, dir.path());
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.out, GetParam().out);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(dir.entries(), (std::set<std::string>{"a.png", "jobs"}));
+}
+
+const std::string kGoodJob = "-fpng -ctga a.png out.tga\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BatchRefusal,
+    ::testing::Values(
+        Refusal{{"-b", "-j0", "jobs"}, kGoodJob, "Error: Invalid job count specified for -j\n"},
+        Refusal{{"-b", "-j", "jobs"}, kGoodJob, "Error: Invalid job count specified for -j\n"},
+        Refusal{{"-b", "-j2x", "jobs"}, kGoodJob, "Error: Invalid job count specified for -j\n"},
+        Refusal{{"-b", "-j-2", "jobs"}, kGoodJob, "Error: Invalid job count specified for -j\n"},
+        Refusal{{"-b", "-j2", "jobs", "more"},
+                kGoodJob,
+                "Error: Must specify at most one batch file, after -j\n"},
+        Refusal{{"-b", "jobs", "-j2"},
+                kGoodJob,
+                "Error: Must specify at most one batch file, after -j\n"},
+        Refusal{{"-b", "missing"}, kGoodJob, "Error: Failed to read batch file missing\n"},
+        Refusal{{"-b", "."}, kGoodJob, "Error: Failed to read batch file .\n"},
+        Refusal{{"-b", "jobs"},
+                kGoodJob + "# fine\n-fpng -ctga 'a.png b.tga\n" + kGoodJob,
+                "Error: Unclosed quote on line 3\n"},
+        Refusal{{"-b", "-j1", "jobs"},
+                kGoodJob + "-fpng -ctga a.png b\\",
+                "Error: Backslash at the end of line 2\n"},
+        Refusal{{"-b", "jobs"},
+                kGoodJob + std::string("-fpng -ctga a.png b\0c\n", 22),
+                "Error: Line 2 holds a NUL byte\n"}));
+
+}  // namespace
+}  // namespace imbrix::test
