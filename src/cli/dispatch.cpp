@@ -36,6 +36,7 @@ void runOperation(const Command& command) {
 
 void runCommand(const Command& command) {
   installFaultHandlers();
+  installInterruptHandlers();
   capAddressSpace();
   FreeImage_Initialise(FALSE);
   FreeImage_SetOutputMessage(onLibraryMessage);

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -29,10 +30,19 @@ struct FileIo {
   static long DLL_CALLCONV tell(fi_handle file) { return std::ftell(static_cast<FILE*>(file)); }
 };
 
-// Encodes into an open file and closes it; true only when the encoder
-// succeeded and every byte reached the file (a full disk shows up at the
-// flush or the close).
-bool encodeInto(FILE* file, FREE_IMAGE_FORMAT format, FIBITMAP* image) {
+// Encodes into a copy of the open descriptor `descriptor`; true only when
+// the encoder succeeded and every byte reached the file (a full disk shows up
+// at the flush or the close).
+bool encodeInto(int descriptor, FREE_IMAGE_FORMAT format, FIBITMAP* image) {
+  const int copy = dup(descriptor);
+  FILE* file = copy < 0 ? nullptr : fdopen(copy, "w+b");
+  if (file == nullptr) {
+    if (copy >= 0) close(copy);
+    return false;
+  }
+  // A buffer of our own spares the stream a look at the file to size one.
+  static char buffer[1 << 16];
+  std::setvbuf(file, buffer, _IOFBF, sizeof buffer);
   FreeImageIO io{FileIo::read, FileIo::write, FileIo::seek, FileIo::tell};
   const bool encoded = FreeImage_SaveToHandle(format, image, &io, file, 0) != FALSE;
   const bool flushed = std::fflush(file) == 0 && std::ferror(file) == 0;
@@ -40,32 +50,40 @@ bool encodeInto(FILE* file, FREE_IMAGE_FORMAT format, FIBITMAP* image) {
   return encoded && flushed && closed;
 }
 
+// The same report the library gives when it cannot open a save's target.
+void reportUnopenable(FREE_IMAGE_FORMAT format, const char* path) {
+  FreeImage_OutputMessageProc(format, "FreeImage_Save: failed to open file %s", path);
+}
+
 }  // namespace
 
-bool saveImage(FREE_IMAGE_FORMAT format, FIBITMAP* image, const char* path) {
+bool saveImage(FREE_IMAGE_FORMAT format, FIBITMAP* image, const char* path,
+               Durability durability) {
   noteFileInProgress(path);
   if (format == FIF_TIFF) dropExifOnlyMainTags(image);
 
-  Replacement replacement(path);
-  if (replacement.targetIsSpecialFile()) return FreeImage_Save(format, image, path, 0) != FALSE;
+  Replacement replacement(path, durability);
   if (!replacement.created()) {
-    // The same report the library gives when it cannot open a save's target.
-    FreeImage_OutputMessageProc(format, "FreeImage_Save: failed to open file %s", path);
+    reportUnopenable(format, path);
     return false;
   }
-  const int descriptor = replacement.releaseDescriptor();
-  FILE* file = fdopen(descriptor, "w+b");
-  if (file == nullptr) {
-    close(descriptor);
-    return false;
-  }
-  // A buffer of our own spares the stream a look at the file to size one.
-  static char buffer[1 << 16];
-  std::setvbuf(file, buffer, _IOFBF, sizeof buffer);
-  return encodeInto(file, format, image) && replacement.commit();
+  if (!encodeInto(replacement.descriptor(), format, image)) return false;
+  if (replacement.commit()) return true;
+  if (replacement.targetRefused()) reportUnopenable(format, path);
+  return false;
 }
 
-void notePendingTemporaryFile(const char* path) { std::strncpy(temporaryPath, path, PATH_MAX); }
+// The first byte goes last when a name is noted and first when it is
+// cleared, so that a handler running in between sees either the whole name
+// or none.
+void notePendingTemporaryFile(const char* path) {
+  temporaryPath[0] = '\0';
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  if (path[0] == '\0') return;
+  std::strncpy(temporaryPath + 1, path + 1, PATH_MAX - 1);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  temporaryPath[0] = path[0];
+}
 
 const char* pendingTemporaryFile() { return temporaryPath; }
 
