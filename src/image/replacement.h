@@ -72,7 +72,7 @@ class Replacement {
   std::string path_;
   Durability durability_;
   int descriptor_ = -1;
-  std::string temporary_;     // empty while the new content has no name
+  std::string temporary_;        // empty while the new content has no name
   bool inTargetFolder_ = false;  // an unnamed file there can be linked in
   bool targetRefused_ = false;
   bool done_ = false;

@@ -57,8 +57,7 @@ void reportUnopenable(FREE_IMAGE_FORMAT format, const char* path) {
 
 }  // namespace
 
-bool saveImage(FREE_IMAGE_FORMAT format, FIBITMAP* image, const char* path,
-               Durability durability) {
+bool saveImage(FREE_IMAGE_FORMAT format, FIBITMAP* image, const char* path, Durability durability) {
   noteFileInProgress(path);
   if (format == FIF_TIFF) dropExifOnlyMainTags(image);
 
