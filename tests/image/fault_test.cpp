@@ -21,18 +21,6 @@
 namespace imbrix::test {
 namespace {
 
-// An image no encoder can compress much: large files, slow saves.
-ImagePtr noiseImage(unsigned side, unsigned bpp, std::uint32_t seed = 12345) {
-  ImagePtr image = makeImage(side, side, bpp);
-  BYTE* bits = FreeImage_GetBits(image.get());
-  const size_t size = size_t{FreeImage_GetPitch(image.get())} * side;
-  for (size_t i = 0; i < size; ++i) {
-    seed = seed * 1103515245u + 12345u;
-    bits[i] = static_cast<BYTE>(seed >> 24);
-  }
-  return image;
-}
-
 // True while `process` holds an unnamed file open in `folder`: the new
 // content of a save that has not reached its name yet.
 bool writesUnnamedFile(pid_t process, const std::string& folder) {

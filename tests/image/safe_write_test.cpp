@@ -251,18 +251,6 @@ TEST(ParallelRuns, AppendsOntoOneFileKeepEveryPage) {
   }
 }
 
-// An image no encoder can compress much: large files, slow saves.
-ImagePtr noiseImage(unsigned side, unsigned bpp, std::uint32_t seed) {
-  ImagePtr image = makeImage(side, side, bpp);
-  BYTE* bits = FreeImage_GetBits(image.get());
-  const size_t size = size_t{FreeImage_GetPitch(image.get())} * side;
-  for (size_t i = 0; i < size; ++i) {
-    seed = seed * 1103515245u + 12345u;
-    bits[i] = static_cast<BYTE>(seed >> 24);
-  }
-  return image;
-}
-
 // Ctrl-C or a build tool stopping its jobs, at any moment of a large -i or
 // -a: the run ends as the signal ends it (or had finished), the file is the
 // old one or the new one, whole, and nothing is left beside it.
