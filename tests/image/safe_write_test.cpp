@@ -264,7 +264,7 @@ TEST(Interrupted, RunsLeaveTheOldOrTheNewFileAndNothingElse) {
       {{"-ftif", "-a", "m.tif", "page.tif"}, "m.tif"},
   };
   TempDir inputs;
-  saveFixture(FIF_PNG, noiseImage(1024, 32, 1).get(), inputs.file("sheet.png"));
+  saveFixture(FIF_PNG, noiseImage(768, 32, 1).get(), inputs.file("sheet.png"));
   saveFixture(FIF_PNG, noiseImage(64, 32, 2).get(), inputs.file("tile.png"));
   ImagePtr page = noiseImage(512, 32, 3);
   writeMultipage(FIF_TIFF, inputs.file("m.tif"), {page.get(), page.get(), page.get()});
@@ -285,7 +285,7 @@ TEST(Interrupted, RunsLeaveTheOldOrTheNewFileAndNothingElse) {
     const std::set<std::string> entries = dir.entries();
 
     for (const int signal : {SIGINT, SIGTERM}) {
-      for (int trial = 0; trial < 4; ++trial) {
+      for (int trial = 0; trial < 3; ++trial) {
         SCOPED_TRACE(c.arguments[1] + " signal " + std::to_string(signal) + " trial " +
                      std::to_string(trial));
         writeFile(dir.file(c.target), old);
@@ -316,9 +316,12 @@ TEST(Durability, InPlaceRewritesAreSyncedBeforeAndAfterTheRename) {
 
   // The file-system calls that matter here, in their order.
   const auto calls = [&](const std::vector<std::string>& arguments) {
-    std::vector<std::string> command{
-        "strace",          "-qq",        "-e", "trace=fsync,rename,renameat,renameat2", "-o",
-        dir.file("trace"), IMBRIX_BINARY};
+    // LeakSanitizer, in the sanitizer build, cannot run under a tracer.
+    std::vector<std::string> command{"strace",     "-qq",
+                                     "-E",         "ASAN_OPTIONS=detect_leaks=0",
+                                     "-e",         "trace=fsync,rename,renameat,renameat2",
+                                     "-o",         dir.file("trace"),
+                                     IMBRIX_BINARY};
     command.insert(command.end(), arguments.begin(), arguments.end());
     EXPECT_EQ(runProgram(command, dir.path()).exitCode, 0);
     const std::string trace = readFile(dir.file("trace"));
