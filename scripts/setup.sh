@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/ensure-packages.sh g++ cmake make libfreeimage-dev libtiff-dev zlib1g-dev libgtest-dev valgrind
+bash scripts/ensure-packages.sh g++ cmake make libfreeimage-dev libtiff-dev zlib1g-dev libgtest-dev valgrind strace
 
 [ -f build/CMakeCache.txt ] || cmake --preset default >/dev/null
 cmake --build build --parallel "$(nproc)"

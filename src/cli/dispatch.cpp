@@ -46,6 +46,7 @@ Command checkedCommand(int argc, char** argv) {
 
 void guardProcess() {
   installFaultHandlers();
+  installInterruptHandlers();
   capAddressSpace();
 }
 

@@ -29,18 +29,31 @@ void writeText(const char* text) {
   }
 }
 
-// Only async-signal-safe calls: the heap may be what the fault destroyed.
-// stdout is line-buffered, so every line printed before the fault is out.
-void onFault(int) {
+// Only async-signal-safe calls here and in the handlers: the heap may be what
+// a fault destroyed, or be in the middle of a change when an interrupt comes.
+void removeLeftovers() {
   const char* temporary = pendingTemporaryFile();
   if (temporary[0] != '\0') unlink(temporary);
   for (const char* working : workingFiles) {
     if (working[0] != '\0') unlink(working);
   }
+}
+
+// stdout is line-buffered, so every line printed before the fault is out.
+void onFault(int) {
+  removeLeftovers();
   writeText("Error: The image library crashed while processing ");
   writeText(fileInProgress[0] != '\0' ? fileInProgress : "its input");
   writeText("\n");
   _exit(kExitFailed);
+}
+
+// The handler was reset to the default on entry (SA_RESETHAND), and the signal
+// is held until it returns: raised again, it then ends the process with the
+// status the caller expects of it.
+void onInterrupt(int signal) {
+  removeLeftovers();
+  raise(signal);
 }
 
 bool underAddressSanitizer() {
@@ -73,6 +86,18 @@ void installFaultHandlers() {
   action.sa_flags = static_cast<int>(SA_ONSTACK | SA_RESETHAND);
   sigemptyset(&action.sa_mask);
   for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigaction(signal, &action, nullptr);
+}
+
+void installInterruptHandlers() {
+  struct sigaction action {};
+  action.sa_handler = onInterrupt;
+  action.sa_flags = static_cast<int>(SA_RESETHAND);
+  sigemptyset(&action.sa_mask);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction present {};
+    if (sigaction(signal, nullptr, &present) == 0 && present.sa_handler == SIG_IGN) continue;
+    sigaction(signal, &action, nullptr);
+  }
 }
 
 void noteFileInProgress(const char* path) {

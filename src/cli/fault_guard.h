@@ -7,6 +7,12 @@ namespace imbrix {
 // in progress removed.
 void installFaultHandlers();
 
+// Makes SIGINT, SIGTERM and SIGHUP (Ctrl-C, a build tool stopping its jobs, a
+// closed terminal) remove the temporary and working files of the run before
+// it ends as the signal ends it. Signals the run was started with ignored
+// stay ignored.
+void installInterruptHandlers();
+
 // Names the file the library is working on, for the fault report.
 void noteFileInProgress(const char* path);
 

@@ -1,54 +1,81 @@
 #pragma once
 
-#include <sys/types.h>
+#include <sys/stat.h>
 
 #include <string>
 
 namespace imbrix {
 
-// A new version of a file, written beside it under a temporary name and put
-// in its place only by commit(), so that nothing that fails half-way ever
-// reaches the file. The target is what `path` finally names: a symbolic link
-// is written through and stays a link. On commit the new file takes the
-// target's permission bits and owner, or the usual 0666 less the umask when
-// there was no target. An uncommitted replacement is removed.
+enum class Durability {
+  Ordinary,  // the system writes the file out in its own time
+  Synced,    // on disk before it takes the target's place, and the folder after
+};
+
+// A new version of a file, written first where nobody sees it and put in the
+// place of the file `path` names only by commit(), so that nothing that fails
+// half-way ever reaches the file. How it gets there:
+// - a new file is linked or renamed into place when complete, with the usual
+//   0666 less the umask;
+// - an existing regular file that the user may write is replaced by a rename
+//   when the new version can have its mode and its owner; a symbolic link is
+//   written through and stays a link;
+// - where no file can be made beside it, or the owner could not be kept, the
+//   complete new content is written into the existing file in place, as a
+//   direct write would, and so is a target that is no regular file (a device,
+//   a pipe);
+// - an existing file the user may not write is left alone: commit() fails.
+// An uncommitted replacement is removed.
 class Replacement {
  public:
-  explicit Replacement(const char* path);
+  // How the caller reaches the new content while writing it: through
+  // descriptor() alone, or by temporaryPath(), for a library that opens the
+  // file itself. Only a named file can be left behind by a killed run.
+  enum class Access { Descriptor, Name };
+
+  explicit Replacement(const char* path, Durability durability = Durability::Ordinary,
+                       Access access = Access::Descriptor);
   ~Replacement();
   Replacement(const Replacement&) = delete;
   Replacement& operator=(const Replacement&) = delete;
 
-  // False when no temporary file could be made beside the target (a missing
-  // folder, no permission).
-  bool created() const { return !temporary_.empty(); }
-  // True when the target exists but is not a regular file (a device, a pipe):
-  // nothing may be renamed over it, and no temporary file was made.
-  bool targetIsSpecialFile() const { return specialTarget_; }
+  // False when nowhere could the new content be written.
+  bool created() const { return descriptor_ >= 0 || !temporary_.empty(); }
+  // The new content's open file; it stays the replacement's.
+  int descriptor() const { return descriptor_; }
+  // Access::Name: the new content's file, named after the target.
   const std::string& temporaryPath() const { return temporary_; }
-  const std::string& targetPath() const { return target_; }
 
-  // The open temporary file, handed over to the caller, who closes it.
+  // Access::Name: hands the open file over to the caller, who closes it;
+  // commit() then finds the content by name.
   int releaseDescriptor();
 
-  // Gives the file at the temporary name the target's mode and owner, then
-  // renames it over the target.
+  // Puts the new content in the target's place; false when it could not,
+  // with the target as it was unless an in-place write failed half-way.
   bool commit();
+  // True after a failed commit() that could not open or create the target,
+  // the failure a direct write would have met.
+  bool targetRefused() const { return targetRefused_; }
 
-  // Removes the temporary file now; for failure paths, which end the process
+  // Removes the new content now; for failure paths, which end the process
   // without running destructors.
   void discard();
 
  private:
-  std::string target_;
-  std::string temporary_;
+  bool commitAsNewFile(const std::string& target);
+  bool commitOverExisting(const struct stat& existing);
+  bool nameBeside(const std::string& target);
+  bool takeOverModeAndOwner(const struct stat& existing);
+  bool writeInPlace();
+  bool finish(const std::string& target);
+  bool refuse();
+
+  std::string path_;
+  Durability durability_;
   int descriptor_ = -1;
-  bool hadTarget_ = false;
-  bool specialTarget_ = false;
-  mode_t mode_ = 0;
-  uid_t owner_ = 0;
-  gid_t group_ = 0;
-  bool committedOrGone_ = false;  // nothing left to remove
+  std::string temporary_;        // empty while the new content has no name
+  bool inTargetFolder_ = false;  // an unnamed file there can be linked in
+  bool targetRefused_ = false;
+  bool done_ = false;
 };
 
 }  // namespace imbrix

@@ -1,7 +1,10 @@
 #include "image/save.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -17,61 +20,132 @@ namespace {
 
 char temporaryPath[PATH_MAX + 1];
 
-constexpr const char kOpenFailed[] = "FreeImage_Save: failed to open file ";
+// The encoder's view of the new content's file: buffered writes straight to
+// its descriptor, which stays open for the replacement. A stream of the C
+// library would cost three more system calls a file to set up and take
+// down, which a split into thousands of small files feels.
+class DescriptorStream {
+ public:
+  explicit DescriptorStream(int descriptor) : descriptor_(descriptor) {}
 
-struct FileIo {
-  static unsigned DLL_CALLCONV read(void* buffer, unsigned size, unsigned count, fi_handle file) {
-    return static_cast<unsigned>(std::fread(buffer, size, count, static_cast<FILE*>(file)));
+  FreeImageIO io() const { return {read, write, seek, tell}; }
+  fi_handle handle() { return this; }
+
+  // False once any write has failed (a full disk).
+  bool flush() {
+    writeAt(buffer_, used_, position_);
+    position_ += static_cast<off_t>(used_);
+    used_ = 0;
+    return !failed_;
   }
-  static unsigned DLL_CALLCONV write(void* buffer, unsigned size, unsigned count, fi_handle file) {
-    return static_cast<unsigned>(std::fwrite(buffer, size, count, static_cast<FILE*>(file)));
+
+ private:
+  static DescriptorStream& of(fi_handle handle) { return *static_cast<DescriptorStream*>(handle); }
+
+  static unsigned DLL_CALLCONV write(void* data, unsigned size, unsigned count, fi_handle handle) {
+    DescriptorStream& self = of(handle);
+    const size_t total = size_t{size} * count;
+    if (self.used_ + total > sizeof self.buffer_ && !self.flush()) return 0;
+    if (total > sizeof self.buffer_) {
+      self.writeAt(static_cast<const char*>(data), total, self.position_);
+      self.position_ += static_cast<off_t>(total);
+    } else {
+      std::memcpy(self.buffer_ + self.used_, data, total);
+      self.used_ += total;
+    }
+    return self.failed_ ? 0 : count;
   }
-  static int DLL_CALLCONV seek(fi_handle file, long offset, int origin) {
-    return std::fseek(static_cast<FILE*>(file), offset, origin);
+
+  static unsigned DLL_CALLCONV read(void* data, unsigned size, unsigned count, fi_handle handle) {
+    DescriptorStream& self = of(handle);
+    if (size == 0 || !self.flush()) return 0;
+    const ssize_t got = pread(self.descriptor_, data, size_t{size} * count, self.position_);
+    if (got <= 0) return 0;
+    self.position_ += got;
+    return static_cast<unsigned>(static_cast<size_t>(got) / size);
   }
-  static long DLL_CALLCONV tell(fi_handle file) { return std::ftell(static_cast<FILE*>(file)); }
+
+  static int DLL_CALLCONV seek(fi_handle handle, long offset, int origin) {
+    DescriptorStream& self = of(handle);
+    if (!self.flush()) return -1;
+    off_t base = origin == SEEK_CUR ? self.position_ : 0;
+    if (origin == SEEK_END) {
+      struct stat info;
+      if (fstat(self.descriptor_, &info) != 0) return -1;
+      base = info.st_size;
+    }
+    if (base + offset < 0) return -1;
+    self.position_ = base + offset;
+    return 0;
+  }
+
+  static long DLL_CALLCONV tell(fi_handle handle) {
+    const DescriptorStream& self = of(handle);
+    return static_cast<long>(self.position_ + static_cast<off_t>(self.used_));
+  }
+
+  void writeAt(const char* data, size_t size, off_t at) {
+    while (size > 0 && !failed_) {
+      const ssize_t written = pwrite(descriptor_, data, size, at);
+      if (written < 0 && errno == EINTR) continue;
+      failed_ = written <= 0;
+      if (failed_) break;
+      data += written;
+      size -= static_cast<size_t>(written);
+      at += written;
+    }
+  }
+
+  int descriptor_;
+  off_t position_ = 0;  // where the buffer's first byte goes
+  size_t used_ = 0;
+  bool failed_ = false;
+  char buffer_[1 << 16];
 };
 
-// Encodes into an open file and closes it; true only when the encoder
-// succeeded and every byte reached the file (a full disk shows up at the
-// flush or the close).
-bool encodeInto(FILE* file, FREE_IMAGE_FORMAT format, FIBITMAP* image) {
-  FreeImageIO io{FileIo::read, FileIo::write, FileIo::seek, FileIo::tell};
-  const bool encoded = FreeImage_SaveToHandle(format, image, &io, file, 0) != FALSE;
-  const bool flushed = std::fflush(file) == 0 && std::ferror(file) == 0;
-  const bool closed = std::fclose(file) == 0;
-  return encoded && flushed && closed;
+// True only when the encoder succeeded and every byte reached the file.
+bool encodeInto(int descriptor, FREE_IMAGE_FORMAT format, FIBITMAP* image) {
+  DescriptorStream stream(descriptor);
+  FreeImageIO io = stream.io();
+  const bool encoded = FreeImage_SaveToHandle(format, image, &io, stream.handle(), 0) != FALSE;
+  return stream.flush() && encoded;
+}
+
+// The same report the library gives when it cannot open a save's target,
+// printed here: the library would format the name into a buffer that a long
+// one overflows.
+void reportUnopenable(const char* path) {
+  printLibraryMessage("FreeImage_Save: failed to open file ", path);
 }
 
 }  // namespace
 
-bool saveImage(FREE_IMAGE_FORMAT format, FIBITMAP* image, const char* path) {
+bool saveImage(FREE_IMAGE_FORMAT format, FIBITMAP* image, const char* path, Durability durability) {
   noteFileInProgress(path);
   if (format == FIF_TIFF) dropExifOnlyMainTags(image);
 
-  Replacement replacement(path);
-  // Opened here rather than by the library, which would format a failure's
-  // report, file name and all, into a buffer a long name overflows.
-  FILE* special = replacement.targetIsSpecialFile() ? std::fopen(path, "w+b") : nullptr;
-  if (special != nullptr) return encodeInto(special, format, image);
+  Replacement replacement(path, durability);
   if (!replacement.created()) {
-    // The same report the library gives when it cannot open a save's target.
-    printLibraryMessage(kOpenFailed, path);
+    reportUnopenable(path);
     return false;
   }
-  const int descriptor = replacement.releaseDescriptor();
-  FILE* file = fdopen(descriptor, "w+b");
-  if (file == nullptr) {
-    close(descriptor);
-    return false;
-  }
-  // A buffer of our own spares the stream a look at the file to size one.
-  static char buffer[1 << 16];
-  std::setvbuf(file, buffer, _IOFBF, sizeof buffer);
-  return encodeInto(file, format, image) && replacement.commit();
+  if (!encodeInto(replacement.descriptor(), format, image)) return false;
+  if (replacement.commit()) return true;
+  if (replacement.targetRefused()) reportUnopenable(path);
+  return false;
 }
 
-void notePendingTemporaryFile(const char* path) { std::strncpy(temporaryPath, path, PATH_MAX); }
+// The first byte goes last when a name is noted and first when it is
+// cleared, so that a handler running in between sees either the whole name
+// or none.
+void notePendingTemporaryFile(const char* path) {
+  temporaryPath[0] = '\0';
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  if (path[0] == '\0') return;
+  std::strncpy(temporaryPath + 1, path + 1, PATH_MAX - 1);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  temporaryPath[0] = path[0];
+}
 
 const char* pendingTemporaryFile() { return temporaryPath; }
 

@@ -6,6 +6,7 @@
 
 #include "cli/fault_guard.h"
 #include "cli/messages.h"
+#include "image/file_lock.h"
 #include "image/load.h"
 #include "image/replacement.h"
 #include "pages/multipage.h"
@@ -51,6 +52,8 @@ bool copyInto(int descriptor, const char* path) {
 // file only once it holds every former page and the new one.
 void appendPage(FREE_IMAGE_FORMAT source, const char* multipageFile, const char* singlePageFile) {
   if (holdsOnePageOnly(source)) fail("Format cannot hold several pages: ", multipageFile);
+  // Runs onto the same file wait for each other, so that none loses a page.
+  const FileLock lock(multipageFile);
 
   MultipagePtr original = openForReading(source, multipageFile);
   if (!original) fail("Failed to load multipage file ", multipageFile);
@@ -61,15 +64,15 @@ void appendPage(FREE_IMAGE_FORMAT source, const char* multipageFile, const char*
     fail("Image too large: ", multipageFile);
   }
 
-  Replacement copy(multipageFile);
+  Replacement copy(multipageFile, Durability::Synced, Replacement::Access::Name);
   if (!copy.created()) fail("Failed to load multipage file ", multipageFile);
   if (!copyInto(copy.releaseDescriptor(), multipageFile)) {
     discardAndFail(copy, "Failed to save ", multipageFile);
   }
   const char* working = copy.temporaryPath().c_str();
+  noteLibraryWorkingFiles(working);
   MultipagePtr file = openForUpdate(source, working);
   if (!file) discardAndFail(copy, "Failed to load multipage file ", multipageFile);
-  noteLibraryWorkingFiles(working);
 
   LoadResult loaded = loadImage(source, singlePageFile);
   if (!loaded.image) {

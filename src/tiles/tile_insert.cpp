@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "cli/messages.h"
+#include "image/file_lock.h"
 #include "image/in_place.h"
 #include "image/load.h"
 #include "image/save.h"
@@ -80,6 +81,8 @@ void growGrid(Sheet& sheet, const Growth& growth) {
 
 void insertTile(FREE_IMAGE_FORMAT source, int tileWidth, int tileHeight, int maxColumns,
                 const char* tiledFile, const char* tileFile) {
+  // Runs into the same sheet wait for each other, so that none loses a tile.
+  const FileLock lock(tiledFile);
   Sheet sheet;
   LoadResult loadedGrid = loadImage(source, tiledFile);
   if (!loadedGrid.image) fail(loadedGrid.failure, tiledFile);
@@ -115,7 +118,7 @@ void insertTile(FREE_IMAGE_FORMAT source, int tileWidth, int tileHeight, int max
   if (!pasteIntoCell(sheet.grid.get(), sheet.tile.get(), tile, insertion)) {
     releaseAndFail(sheet, "Failed to insert tile into image");
   }
-  if (!saveImage(source, sheet.grid.get(), tiledFile)) {
+  if (!saveImage(source, sheet.grid.get(), tiledFile, Durability::Synced)) {
     releaseAndFail(sheet, "Failed to save ", tiledFile);
   }
   sheet.grid.reset();

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,29 +21,26 @@
 namespace imbrix::test {
 namespace {
 
-std::string findTemporary(const TempDir& dir) {
-  for (const std::string& name : dir.entries()) {
-    if (name.find(".imbrix-") != std::string::npos) return name;
+// True while `process` holds an unnamed file open in `folder`: the new
+// content of a save that has not reached its name yet.
+bool writesUnnamedFile(pid_t process, const std::string& folder) {
+  const std::string fds = "/proc/" + std::to_string(process) + "/fd";
+  for (const auto& entry : std::filesystem::directory_iterator(
+           fds, std::filesystem::directory_options::skip_permission_denied)) {
+    char target[4096];
+    const ssize_t length = readlink(entry.path().c_str(), target, sizeof target - 1);
+    if (length <= 0) continue;
+    const std::string name(target, static_cast<size_t>(length));
+    if (name.rfind(folder + "/#", 0) == 0 && name.find("(deleted)") != std::string::npos)
+      return true;
   }
-  return "";
+  return false;
 }
 
-// An image no encoder can compress much: large files, slow saves.
-ImagePtr noiseImage(unsigned side, unsigned bpp, std::uint32_t seed = 12345) {
-  ImagePtr image = makeImage(side, side, bpp);
-  BYTE* bits = FreeImage_GetBits(image.get());
-  const size_t size = size_t{FreeImage_GetPitch(image.get())} * side;
-  for (size_t i = 0; i < size; ++i) {
-    seed = seed * 1103515245u + 12345u;
-    bits[i] = static_cast<BYTE>(seed >> 24);
-  }
-  return image;
-}
-
-// Sends `signal` to the run once its save has begun writing the temporary file.
+// Sends `signal` to the run once its save has begun writing the new content.
 std::function<void(pid_t)> signalDuringSave(const TempDir& dir, int signal) {
   return [&dir, signal](pid_t child) {
-    for (int tries = 0; tries < 2000 && findTemporary(dir).empty(); ++tries) {
+    for (int tries = 0; tries < 2000 && !writesUnnamedFile(child, dir.path()); ++tries) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     kill(child, signal);
@@ -67,14 +65,14 @@ TEST_F(SaveInterrupted, FaultIsReportedAndTheTemporaryRemoved) {
   EXPECT_EQ(dir.entries(), (std::set<std::string>{"big.tga", "out.png"}));
 }
 
-TEST_F(SaveInterrupted, KillLeavesTheTargetAndOnlyARecognisableTemporary) {
+// The new content has no name until it is complete, so even a kill, which
+// no handler sees, leaves nothing beside the target.
+TEST_F(SaveInterrupted, KillDuringTheEncodeLeavesTheTargetAndNothingBeside) {
   const RunResult run = runImbrix({"-ftga", "-cpng", "big.tga", "out.png"}, dir.path(), {},
                                   signalDuringSave(dir, SIGKILL));
   EXPECT_EQ(run.exitCode, 128 + SIGKILL);
   EXPECT_EQ(readFile(dir.file("out.png")), "the user's file");
-  const std::string leftover = findTemporary(dir);
-  EXPECT_EQ(leftover.rfind("out.png.imbrix-", 0), 0u) << leftover;
-  EXPECT_EQ(dir.entries(), (std::set<std::string>{"big.tga", "out.png", leftover}));
+  EXPECT_EQ(dir.entries(), (std::set<std::string>{"big.tga", "out.png"}));
 }
 
 TEST(LibraryFault, CrashDuringAnAppendLeavesTheMultipageFileAsItWas) {

@@ -60,6 +60,17 @@ ImagePtr makePatternImage(unsigned width, unsigned height, unsigned bpp, unsigne
   return image;
 }
 
+ImagePtr noiseImage(unsigned side, unsigned bpp, std::uint32_t seed) {
+  ImagePtr image = makeImage(side, side, bpp);
+  BYTE* bits = FreeImage_GetBits(image.get());
+  const size_t size = size_t{FreeImage_GetPitch(image.get())} * side;
+  for (size_t i = 0; i < size; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    bits[i] = static_cast<BYTE>(seed >> 24);
+  }
+  return image;
+}
+
 Bytes pixelAt(FIBITMAP* image, unsigned x, unsigned y) {
   const std::uint8_t* address = pixelAddress(image, x, y);
   return Bytes(address, address + FreeImage_GetBPP(image) / 8);

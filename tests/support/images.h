@@ -19,6 +19,10 @@ ImagePtr makeImage(unsigned width, unsigned height, unsigned bpp);
 // a wrong rectangle, row order or channel order shows in a comparison.
 ImagePtr makePatternImage(unsigned width, unsigned height, unsigned bpp, unsigned seed = 1);
 
+// An image of pseudo-random bytes from `seed`, which no encoder compresses
+// much: large files and slow saves.
+ImagePtr noiseImage(unsigned side, unsigned bpp, std::uint32_t seed = 12345);
+
 // Pixel access counted from the image's top-left, x to the right, y downward;
 // the bytes are those of one stored pixel (B, G, R[, A] or one index).
 Bytes pixelAt(FIBITMAP* image, unsigned x, unsigned y);
