@@ -1,14 +1,19 @@
 #include "pages/page_append.h"
 
-#include <unistd.h>
-
-#include <cstdio>
+#include <cstdint>
+#include <limits>
+#include <optional>
 
 #include "cli/fault_guard.h"
 #include "cli/messages.h"
 #include "image/load.h"
 #include "image/replacement.h"
+#include "pages/byte_source.h"
+#include "pages/encoded_page.h"
+#include "pages/icon_directory.h"
 #include "pages/multipage.h"
+#include "pages/spliced_file.h"
+#include "pages/tiff_directory.h"
 
 namespace imbrix {
 
@@ -20,22 +25,76 @@ bool holdsOnePageOnly(FREE_IMAGE_FORMAT format) {
   return format == FIF_PNG || format == FIF_TARGA || format == FIF_BMP;
 }
 
-// Copies the whole file at `path` into `descriptor`, which is then closed.
-bool copyInto(int descriptor, const char* path) {
-  FILE* in = std::fopen(path, "rb");
-  FILE* out = fdopen(descriptor, "wb");
-  if (out == nullptr) close(descriptor);
-  bool copied = in != nullptr && out != nullptr;
-  char buffer[1 << 16];
-  while (copied) {
-    const size_t got = std::fread(buffer, 1, sizeof buffer, in);
-    if (got == 0) break;
-    copied = std::fwrite(buffer, 1, got, out) == got;
+// The directory of the multipage file as it stands: the icon directory or
+// the TIFF directory chain, whichever the format has.
+struct FormerPages {
+  std::optional<IconDirectory> icon;
+  std::optional<TiffChain> tiff;
+};
+
+// Nothing unless the directory can be followed to its end and lists the
+// pages the library counts.
+std::optional<FormerPages> readFormerPages(FREE_IMAGE_FORMAT format, const ByteSource& file,
+                                           int pageCount) {
+  FormerPages former;
+  const auto count = static_cast<std::size_t>(pageCount);
+  if (format == FIF_ICO) {
+    former.icon = readIconDirectory(file);
+    if (former.icon && former.icon->entries.size() == count) return former;
+  } else {
+    former.tiff = readTiffChain(file);
+    if (former.tiff && former.tiff->complete && former.tiff->directories.size() == count) {
+      return former;
+    }
   }
-  copied = copied && std::ferror(in) == 0;
-  if (in != nullptr) std::fclose(in);
-  if (out != nullptr && std::fclose(out) != 0) copied = false;
-  return copied;
+  return std::nullopt;
+}
+
+// The TIFF writer stores samples in the machine's byte order and compresses
+// them as such; a file of the other order can only take samples wider than a
+// byte uncompressed, to be reversed on the way in.
+int encodingFlags(const FormerPages& former, FIBITMAP* image) {
+  const std::uint16_t probe = 1;
+  const bool hostBigEndian = *reinterpret_cast<const std::uint8_t*>(&probe) == 0;
+  const bool wideSamples = FreeImage_GetImageType(image) != FIT_BITMAP;
+  return former.tiff && former.tiff->format.bigEndian != hostBigEndian && wideSamples ? TIFF_NONE
+                                                                                      : 0;
+}
+
+// The icon with one more directory record: the former records point 16 bytes
+// further on, at their data copied unchanged, and the new entry's data
+// follows at the end.
+std::optional<Splice> joinIcon(const IconDirectory& former, std::uint64_t fileSize,
+                               const ByteSource& encoded) {
+  const std::optional<IconDirectory> page = readIconDirectory(encoded);
+  if (!page || page->entries.size() != 1) return std::nullopt;
+  const std::uint64_t dataStart = iconDirectoryEnd(former.entries.size());
+  const std::uint64_t newDataOffset = fileSize + kIconRecordSize;
+  const IconEntry& added = page->entries.front();
+  if (former.entries.size() >= std::numeric_limits<std::uint16_t>::max() ||
+      newDataOffset + added.dataSize > std::numeric_limits<std::uint32_t>::max()) {
+    return std::nullopt;
+  }
+  std::vector<IconEntry> entries = former.entries;
+  for (IconEntry& entry : entries) entry.dataOffset += kIconRecordSize;
+  entries.push_back(added);
+  entries.back().dataOffset = static_cast<std::uint32_t>(newDataOffset);
+  Bytes addedData;
+  encoded.readInto(added.dataOffset, added.dataSize, addedData);
+  return Splice{ownBytes(iconDirectoryBytes(former.kind, entries)),
+                sourceRange(dataStart, fileSize - dataStart), ownBytes(std::move(addedData))};
+}
+
+// The TIFF with one more directory at its end: every former byte stays where
+// it is but the last directory's link, which now points at the new one.
+std::optional<Splice> joinTiff(const TiffChain& former, std::uint64_t fileSize,
+                               const ByteSource& encoded) {
+  std::optional<TiffAppendix> appendix = buildTiffAppendix(encoded, former.format, fileSize);
+  if (!appendix) return std::nullopt;
+  Bytes link = tiffOffsetBytes(former.format, appendix->directoryOffset);
+  const std::uint64_t afterLink = former.lastLinkAt + link.size();
+  return Splice{sourceRange(0, former.lastLinkAt), ownBytes(std::move(link)),
+                sourceRange(afterLink, fileSize - afterLink), ownBytes(std::move(appendix->bytes))};
 }
 
 [[noreturn]] void discardAndFail(Replacement& copy, const char* message, const char* fileName) {
@@ -45,10 +104,13 @@ bool copyInto(int descriptor, const char* path) {
 
 }  // namespace
 
-// The library rewrites a multipage file at the close and, when that rewrite
-// fails half-way (a full disk), still puts the partial file in its place. So
-// the page is appended to a copy beside the file, and the copy replaces the
-// file only once it holds every former page and the new one.
+// The library would rewrite the whole file at the close, decoding and
+// encoding every former page again, which loses what its readers do not
+// keep and costs time in proportion to the file. So only the new page goes
+// through the library's writer; the tool joins the encoded page to the
+// file's own bytes in a copy beside it, which replaces the file only once
+// complete. Everything from the first read of the multipage file to that
+// replacement is one read-modify-write.
 void appendPage(FREE_IMAGE_FORMAT source, const char* multipageFile, const char* singlePageFile) {
   if (holdsOnePageOnly(source)) fail("Format cannot hold several pages: ", multipageFile);
 
@@ -56,35 +118,25 @@ void appendPage(FREE_IMAGE_FORMAT source, const char* multipageFile, const char*
   if (!original) fail("Failed to load multipage file ", multipageFile);
   const int pagesBefore = FreeImage_GetPageCount(original.get());
   original.reset();
-  // The close decodes every former page again to rewrite the file.
-  if (PageHeaders(source, multipageFile).anyTooLarge(pagesBefore)) {
-    fail("Image too large: ", multipageFile);
-  }
+  const FileSource file(multipageFile);
+  const std::optional<FormerPages> former = readFormerPages(source, file, pagesBefore);
+  if (!former) fail("Failed to load multipage file ", multipageFile);
 
   Replacement copy(multipageFile);
   if (!copy.created()) fail("Failed to load multipage file ", multipageFile);
-  if (!copyInto(copy.releaseDescriptor(), multipageFile)) {
-    discardAndFail(copy, "Failed to save ", multipageFile);
-  }
-  const char* working = copy.temporaryPath().c_str();
-  MultipagePtr file = openForUpdate(source, working);
-  if (!file) discardAndFail(copy, "Failed to load multipage file ", multipageFile);
-  noteLibraryWorkingFiles(working);
 
   LoadResult loaded = loadImage(source, singlePageFile);
-  if (!loaded.image) {
-    file.reset();
-    discardAndFail(copy, loaded.failure, singlePageFile);
-  }
-  // The library keeps a copy of its own, so the image can go at once.
-  FreeImage_AppendPage(file.get(), loaded.image.get());
-  loaded.image.reset();
-
-  // Neither the append nor the close reports a page the writer refused (the
-  // file is then left as it was), so the file itself is asked afterwards.
+  if (!loaded.image) discardAndFail(copy, loaded.failure, singlePageFile);
   noteFileInProgress(multipageFile);
-  FreeImage_CloseMultiBitmap(file.release(), 0);
-  if (countPages(source, working) != pagesBefore + 1 || !copy.commit()) {
+  const EncodedPage page(source, loaded.image.get(), encodingFlags(*former, loaded.image.get()));
+  loaded.image.reset();
+  if (!page.encoded()) discardAndFail(copy, "Failed to save ", multipageFile);
+
+  const std::optional<Splice> joined = former->icon
+                                           ? joinIcon(*former->icon, file.size(), page.bytes())
+                                           : joinTiff(*former->tiff, file.size(), page.bytes());
+  if (!joined || !writeSplice(copy.releaseDescriptor(), file, *joined) ||
+      countPages(source, copy.temporaryPath().c_str()) != pagesBefore + 1 || !copy.commit()) {
     discardAndFail(copy, "Failed to save ", multipageFile);
   }
 }
