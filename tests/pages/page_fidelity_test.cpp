@@ -3,6 +3,7 @@
 // page files of an icon keep each entry's transparency mask.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <regex>
@@ -268,6 +269,69 @@ TEST(PageAppendKeepsFormerPages, TiffDirectoriesStayByteForByte) {
     const ImagePtr added = loadBack(FIF_TIFF, dir.file("page.tif"));
     expectSameImage(readPages(FIF_TIFF, dir.file("m.tif")).back().get(), added.get());
   }
+}
+
+// A disk that fills up anywhere in the new file, up to its last bytes.
+TEST(PageAppendFailures, FullDiskLeavesTheIconAsItWas) {
+  TempDir dir;
+  writeFile(dir.file("icon.ico"), asText(iconFile(legacyIconEntries())));
+  writeMultipage(FIF_ICO, dir.file("page.ico"), {makePage(32, 32, 32, 9).get()});
+  const std::string before = readFile(dir.file("icon.ico"));
+  for (const long limit : {64L, static_cast<long>(before.size()) + 20}) {
+    SCOPED_TRACE(limit);
+    const RunResult run =
+        runImbrix({"-fico", "-a", "icon.ico", "page.ico"}, dir.path(), RunLimits{limit});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.out, "Error: Failed to save icon.ico\n");
+    EXPECT_EQ(readFile(dir.file("icon.ico")), before);
+    EXPECT_EQ(dir.entries(), (std::set<std::string>{"icon.ico", "page.ico"}));
+  }
+}
+
+// Directories the library may still count but whose every offset cannot be
+// followed: nothing can be joined to them safely.
+TEST(PageAppendFailures, DirectoryThatCannotBeFollowedIsRefusedUntouched) {
+  Bytes pastTheEnd = iconFile({maskedIconEntry(16, 8, 1)});
+  pastTheEnd[6 + 8] += 1;  // the entry's data size, one byte beyond the file
+  Bytes loop = tiffFile({rgb48TiffPage(4, 4, false)}, false);
+  const Bytes first(loop.begin() + 4, loop.begin() + 8);
+  std::copy(first.begin(), first.end(), loop.end() - 4);  // the last directory links to the first
+  const struct {
+    const char* name;
+    FREE_IMAGE_FORMAT format;
+    Bytes bytes;
+  } cases[] = {{"m.ico", FIF_ICO, pastTheEnd}, {"m.tif", FIF_TIFF, loop}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    writeFile(dir.file(c.name), asText(c.bytes));
+    const std::string page = c.format == FIF_ICO ? "page.ico" : "page.tif";
+    writeMultipage(c.format, dir.file(page), {makePage(16, 16, 24, 2).get()});
+
+    const RunResult run =
+        runImbrix({c.format == FIF_ICO ? "-fico" : "-ftif", "-a", c.name, page}, dir.path());
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.out.substr(run.out.rfind("Error: ")),
+              std::string("Error: Failed to load multipage file ") + c.name + "\n");
+    EXPECT_EQ(readFile(dir.file(c.name)), asText(c.bytes));
+    EXPECT_EQ(dir.entries(), (std::set<std::string>{c.name, page}));
+  }
+}
+
+// The declared sizes come from one reading of the directory, before any page
+// is decoded: a page declaring more than the tool decodes ends the split
+// there, with one line, after the pages before it are written.
+TEST(PageSplitFailures, PageDeclaringAHugeSizeIsRefusedBeforeItIsRead) {
+  TempDir dir;
+  TiffPage huge = rgb48TiffPage(2, 2, false);
+  huge.fields[0] = TiffField{256, 4, 1, {0xa0, 0x86, 0x01, 0x00}};  // 100000
+  huge.fields[1] = TiffField{257, 4, 1, {0xa0, 0x86, 0x01, 0x00}};
+  writeFile(dir.file("m.tif"),
+            asText(tiffFile({paletteTiffPageWithoutSamplesPerPixel(4, 3, false), huge}, false)));
+  const RunResult run = runImbrix({"-ftif", "-m", "m.tif", "p", ".tif"}, dir.path());
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.out, "Error: Image too large: m.tif\n");
+  EXPECT_EQ(dir.entries(), (std::set<std::string>{"m.tif", "p0-4x3-8.tif"}));
 }
 
 }  // namespace
