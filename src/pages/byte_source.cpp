@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace imbrix {
@@ -26,7 +27,22 @@ FileSource::~FileSource() {
 }
 
 bool FileSource::read(std::uint64_t offset, void* buffer, std::size_t length) const {
+  constexpr std::size_t kBlockSize = 1 << 16;
   if (!contains(offset, length)) return false;
+  if (length > kBlockSize) return readDirectly(offset, buffer, length);
+  if (offset < blockOffset_ || offset + length > blockOffset_ + block_.size()) {
+    block_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kBlockSize, size_ - offset)));
+    blockOffset_ = offset;
+    if (!readDirectly(offset, block_.data(), block_.size())) {
+      block_.clear();
+      return false;
+    }
+  }
+  if (length > 0) std::memcpy(buffer, &block_[offset - blockOffset_], length);
+  return true;
+}
+
+bool FileSource::readDirectly(std::uint64_t offset, void* buffer, std::size_t length) const {
   auto* into = static_cast<char*>(buffer);
   while (length > 0) {
     const ssize_t got = pread(descriptor_, into, length, static_cast<off_t>(offset));

@@ -24,7 +24,9 @@ class ByteSource {
   bool readInto(std::uint64_t offset, std::uint64_t length, Bytes& bytes) const;
 };
 
-// A file opened for reading; size() is 0 when it could not be opened.
+// A file opened for reading; size() is 0 when it could not be opened. Small
+// reads are served from one block read ahead, as a directory chain is
+// mostly followed forwards in small steps.
 class FileSource : public ByteSource {
  public:
   explicit FileSource(const char* path);
@@ -37,8 +39,12 @@ class FileSource : public ByteSource {
   bool read(std::uint64_t offset, void* buffer, std::size_t length) const override;
 
  private:
+  bool readDirectly(std::uint64_t offset, void* buffer, std::size_t length) const;
+
   int descriptor_;
   std::uint64_t size_ = 0;
+  mutable Bytes block_;
+  mutable std::uint64_t blockOffset_ = 0;
 };
 
 // Bytes held in memory; they must outlive the source.

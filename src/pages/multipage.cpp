@@ -15,11 +15,6 @@ MultipagePtr openForReading(FREE_IMAGE_FORMAT format, const char* path) {
   return MultipagePtr(FreeImage_OpenMultiBitmap(format, path, FALSE, TRUE, FALSE, 0));
 }
 
-int countPages(FREE_IMAGE_FORMAT format, const char* path) {
-  const MultipagePtr file = openForReading(format, path);
-  return file ? FreeImage_GetPageCount(file.get()) : 0;
-}
-
 std::vector<DeclaredSize> declaredPageSizes(FREE_IMAGE_FORMAT format, const ByteSource& file) {
   std::vector<DeclaredSize> sizes;
   if (format == FIF_TIFF) {

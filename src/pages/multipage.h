@@ -22,10 +22,6 @@ using MultipagePtr = std::unique_ptr<FIMULTIBITMAP, MultipageCloser>;
 // created beside it and it is never written. Null when it cannot be read.
 MultipagePtr openForReading(FREE_IMAGE_FORMAT format, const char* path);
 
-// The number of pages the file holds as read anew from disk; 0 when it cannot
-// be opened at all.
-int countPages(FREE_IMAGE_FORMAT format, const char* path);
-
 // One page locked out of an open multipage file. The page belongs to the file:
 // it is given back unchanged, never unloaded. The file must stay open for as
 // long as the lock is held.

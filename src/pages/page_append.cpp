@@ -27,33 +27,39 @@ bool holdsOnePageOnly(FREE_IMAGE_FORMAT format) {
 
 // The directory of the multipage file as it stands: the icon directory or
 // the TIFF directory chain, whichever the format has.
-struct FormerPages {
+struct PageDirectory {
   std::optional<IconDirectory> icon;
   std::optional<TiffChain> tiff;
 };
 
 // Nothing unless the directory can be followed to its end and lists the
 // pages the library counts.
-std::optional<FormerPages> readFormerPages(FREE_IMAGE_FORMAT format, const ByteSource& file,
-                                           int pageCount) {
-  FormerPages former;
+std::optional<PageDirectory> readPageDirectory(FREE_IMAGE_FORMAT format, const ByteSource& file,
+                                               int pageCount) {
+  PageDirectory directory;
   const auto count = static_cast<std::size_t>(pageCount);
   if (format == FIF_ICO) {
-    former.icon = readIconDirectory(file);
-    if (former.icon && former.icon->entries.size() == count) return former;
+    directory.icon = readIconDirectory(file);
+    if (directory.icon && directory.icon->entries.size() == count) return directory;
   } else {
-    former.tiff = readTiffChain(file);
-    if (former.tiff && former.tiff->complete && former.tiff->directories.size() == count) {
-      return former;
+    directory.tiff = readTiffChain(file);
+    if (directory.tiff && directory.tiff->complete && directory.tiff->directories.size() == count) {
+      return directory;
     }
   }
   return std::nullopt;
 }
 
+// The page-count check of the new file, read anew from disk with the same
+// reader that judged the old one.
+bool holdsPages(FREE_IMAGE_FORMAT format, const char* path, int pageCount) {
+  return readPageDirectory(format, FileSource(path), pageCount).has_value();
+}
+
 // The TIFF writer stores samples in the machine's byte order and compresses
 // them as such; a file of the other order can only take samples wider than a
 // byte uncompressed, to be reversed on the way in.
-int encodingFlags(const FormerPages& former, FIBITMAP* image) {
+int encodingFlags(const PageDirectory& former, FIBITMAP* image) {
   const std::uint16_t probe = 1;
   const bool hostBigEndian = *reinterpret_cast<const std::uint8_t*>(&probe) == 0;
   const bool wideSamples = FreeImage_GetImageType(image) != FIT_BITMAP;
@@ -119,7 +125,7 @@ void appendPage(FREE_IMAGE_FORMAT source, const char* multipageFile, const char*
   const int pagesBefore = FreeImage_GetPageCount(original.get());
   original.reset();
   const FileSource file(multipageFile);
-  const std::optional<FormerPages> former = readFormerPages(source, file, pagesBefore);
+  const std::optional<PageDirectory> former = readPageDirectory(source, file, pagesBefore);
   if (!former) fail("Failed to load multipage file ", multipageFile);
 
   Replacement copy(multipageFile);
@@ -136,7 +142,7 @@ void appendPage(FREE_IMAGE_FORMAT source, const char* multipageFile, const char*
                                            ? joinIcon(*former->icon, file.size(), page.bytes())
                                            : joinTiff(*former->tiff, file.size(), page.bytes());
   if (!joined || !writeSplice(copy.releaseDescriptor(), file, *joined) ||
-      countPages(source, copy.temporaryPath().c_str()) != pagesBefore + 1 || !copy.commit()) {
+      !holdsPages(source, copy.temporaryPath().c_str(), pagesBefore + 1) || !copy.commit()) {
     discardAndFail(copy, "Failed to save ", multipageFile);
   }
 }

@@ -98,24 +98,29 @@ struct Field {
   Bytes value;  // in the byte order of the file it was read from
 };
 
-// The fields of the directory at `offset`, their values read from wherever
-// they are stored; nothing when any of it lies outside the file or a type is
-// unknown.
+// The fields of the directory at `offset`, or of those among them that
+// `wanted` names, their values read from wherever they are stored; nothing
+// when any of it lies outside the file or a type is unknown.
 std::optional<std::vector<Field>> readFields(const ByteSource& file, const TiffFormat& format,
-                                             std::uint64_t offset) {
+                                             std::uint64_t offset,
+                                             const std::vector<std::uint16_t>& wanted = {}) {
   const Numbers numbers(format);
   std::uint8_t countBytes[8];
   if (!file.read(offset, countBytes, numbers.countSize())) return std::nullopt;
   const std::uint64_t count = numbers.get(countBytes, numbers.countSize());
-  if (!file.contains(offset + numbers.countSize(), count * numbers.entrySize())) {
+  Bytes entries;
+  if (count > file.size() ||
+      !file.readInto(offset + numbers.countSize(), count * numbers.entrySize(), entries)) {
     return std::nullopt;
   }
   std::vector<Field> fields;
-  std::uint8_t entry[20];
   for (std::uint64_t i = 0; i < count; ++i) {
-    file.read(offset + numbers.countSize() + i * numbers.entrySize(), entry, numbers.entrySize());
+    const std::uint8_t* entry = &entries[i * numbers.entrySize()];
     Field field;
     field.tag = static_cast<std::uint16_t>(numbers.get(entry, 2));
+    if (!wanted.empty() && std::find(wanted.begin(), wanted.end(), field.tag) == wanted.end()) {
+      continue;
+    }
     field.type = static_cast<std::uint16_t>(numbers.get(entry + 2, 2));
     field.count = numbers.get(entry + 4, numbers.offsetSize());
     const std::uint8_t* valueField = entry + 4 + numbers.offsetSize();
@@ -233,7 +238,8 @@ std::optional<TiffChain> readTiffChain(const ByteSource& file) {
 std::vector<DeclaredSize> declaredTiffSizes(const ByteSource& file, const TiffChain& chain) {
   std::vector<DeclaredSize> sizes;
   for (const std::uint64_t offset : chain.directories) {
-    const std::optional<std::vector<Field>> fields = readFields(file, chain.format, offset);
+    const std::optional<std::vector<Field>> fields = readFields(
+        file, chain.format, offset, {kImageWidth, kImageLength, kBitsPerSample, kSamplesPerPixel});
     if (!fields) break;
     const auto value = [&](std::uint16_t tag, std::uint64_t absent) {
       return static_cast<unsigned>(std::min<std::uint64_t>(
