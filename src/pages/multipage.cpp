@@ -1,6 +1,7 @@
 #include "pages/multipage.h"
 
 #include "cli/fault_guard.h"
+#include "image/image_ptr.h"
 #include "image/input_file.h"
 #include "image/preflight.h"
 #include "pages/icon_directory.h"
@@ -13,6 +14,12 @@ MultipagePtr openForReading(FREE_IMAGE_FORMAT format, const char* path) {
   const InputFile input = inspectInput(path);
   if ((input.exists && !input.regular) || !passesPreflight(format, path)) return nullptr;
   return MultipagePtr(FreeImage_OpenMultiBitmap(format, path, FALSE, TRUE, FALSE, 0));
+}
+
+bool libraryReadsFirstPage(FREE_IMAGE_FORMAT format, const char* path) {
+  noteFileInProgress(path);
+  if (!inspectInput(path).regular || !passesPreflight(format, path)) return false;
+  return ImagePtr(FreeImage_Load(format, path, FIF_LOAD_NOPIXELS)) != nullptr;
 }
 
 std::vector<DeclaredSize> declaredPageSizes(FREE_IMAGE_FORMAT format, const ByteSource& file) {

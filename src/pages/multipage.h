@@ -47,6 +47,12 @@ class LockedPage {
   FIBITMAP* page_;
 };
 
+// True when the file passes the pre-load checks and the library's reader
+// takes its first page, judged from the page's header: what opening it
+// through the multipage interface checks, without the walk of every
+// directory with which that open counts the pages.
+bool libraryReadsFirstPage(FREE_IMAGE_FORMAT format, const char* path);
+
 // What each page of a TIFF or icon declares, read in one pass of the file's
 // directory, page by page up to the first that cannot be read: so that a
 // page declaring a huge size is refused before the library decodes it.

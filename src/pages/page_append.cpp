@@ -6,6 +6,7 @@
 
 #include "cli/fault_guard.h"
 #include "cli/messages.h"
+#include "image/input_file.h"
 #include "image/load.h"
 #include "image/replacement.h"
 #include "pages/byte_source.h"
@@ -25,35 +26,33 @@ bool holdsOnePageOnly(FREE_IMAGE_FORMAT format) {
   return format == FIF_PNG || format == FIF_TARGA || format == FIF_BMP;
 }
 
-// The directory of the multipage file as it stands: the icon directory or
-// the TIFF directory chain, whichever the format has.
+// The directory of a multipage file: the icon directory or the TIFF
+// directory chain, whichever the format has.
 struct PageDirectory {
   std::optional<IconDirectory> icon;
   std::optional<TiffChain> tiff;
+
+  std::size_t pageCount() const { return icon ? icon->entries.size() : tiff->directories.size(); }
 };
 
-// Nothing unless the directory can be followed to its end and lists the
-// pages the library counts.
-std::optional<PageDirectory> readPageDirectory(FREE_IMAGE_FORMAT format, const ByteSource& file,
-                                               int pageCount) {
+// Nothing unless the directory can be followed to its end.
+std::optional<PageDirectory> readPageDirectory(FREE_IMAGE_FORMAT format, const ByteSource& file) {
   PageDirectory directory;
-  const auto count = static_cast<std::size_t>(pageCount);
   if (format == FIF_ICO) {
     directory.icon = readIconDirectory(file);
-    if (directory.icon && directory.icon->entries.size() == count) return directory;
+    if (directory.icon) return directory;
   } else {
     directory.tiff = readTiffChain(file);
-    if (directory.tiff && directory.tiff->complete && directory.tiff->directories.size() == count) {
-      return directory;
-    }
+    if (directory.tiff && directory.tiff->complete) return directory;
   }
   return std::nullopt;
 }
 
 // The page-count check of the new file, read anew from disk with the same
 // reader that judged the old one.
-bool holdsPages(FREE_IMAGE_FORMAT format, const char* path, int pageCount) {
-  return readPageDirectory(format, FileSource(path), pageCount).has_value();
+bool holdsPages(FREE_IMAGE_FORMAT format, const char* path, std::size_t pageCount) {
+  const std::optional<PageDirectory> directory = readPageDirectory(format, FileSource(path));
+  return directory && directory->pageCount() == pageCount;
 }
 
 // The TIFF writer stores samples in the machine's byte order and compresses
@@ -110,23 +109,26 @@ std::optional<Splice> joinTiff(const TiffChain& former, std::uint64_t fileSize,
 
 }  // namespace
 
-// The library would rewrite the whole file at the close, decoding and
-// encoding every former page again, which loses what its readers do not
-// keep and costs time in proportion to the file. So only the new page goes
-// through the library's writer; the tool joins the encoded page to the
-// file's own bytes in a copy beside it, which replaces the file only once
-// complete. Everything from the first read of the multipage file to that
-// replacement is one read-modify-write.
+// Through its multipage interface the library would rewrite the whole file
+// at the close, decoding and encoding every former page again, which loses
+// what its readers do not keep and costs time in proportion to the file. So
+// only the new page goes through the library's writer; the tool joins the
+// encoded page to the file's own bytes in a copy beside it, which replaces
+// the file only once complete. Everything from the first look at the
+// multipage file to that replacement is one read-modify-write.
 void appendPage(FREE_IMAGE_FORMAT source, const char* multipageFile, const char* singlePageFile) {
   if (holdsOnePageOnly(source)) fail("Format cannot hold several pages: ", multipageFile);
 
-  MultipagePtr original = openForReading(source, multipageFile);
-  if (!original) fail("Failed to load multipage file ", multipageFile);
-  const int pagesBefore = FreeImage_GetPageCount(original.get());
-  original.reset();
+  // A pipe or a device would block the directory's reader, or never end.
+  if (!inspectInput(multipageFile).regular) fail("Failed to load multipage file ", multipageFile);
   const FileSource file(multipageFile);
-  const std::optional<PageDirectory> former = readPageDirectory(source, file, pagesBefore);
-  if (!former) fail("Failed to load multipage file ", multipageFile);
+  const std::optional<PageDirectory> former = readPageDirectory(source, file);
+  // The library is asked too, and says why when it cannot read the file;
+  // an icon listing no images has no page for it to read.
+  const bool listsNoPages = former && former->pageCount() == 0;
+  if ((!listsNoPages && !libraryReadsFirstPage(source, multipageFile)) || !former) {
+    fail("Failed to load multipage file ", multipageFile);
+  }
 
   Replacement copy(multipageFile);
   if (!copy.created()) fail("Failed to load multipage file ", multipageFile);
@@ -142,7 +144,8 @@ void appendPage(FREE_IMAGE_FORMAT source, const char* multipageFile, const char*
                                            ? joinIcon(*former->icon, file.size(), page.bytes())
                                            : joinTiff(*former->tiff, file.size(), page.bytes());
   if (!joined || !writeSplice(copy.releaseDescriptor(), file, *joined) ||
-      !holdsPages(source, copy.temporaryPath().c_str(), pagesBefore + 1) || !copy.commit()) {
+      !holdsPages(source, copy.temporaryPath().c_str(), former->pageCount() + 1) ||
+      !copy.commit()) {
     discardAndFail(copy, "Failed to save ", multipageFile);
   }
 }
