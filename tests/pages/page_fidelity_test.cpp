@@ -23,17 +23,6 @@ namespace {
 
 std::string asText(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
-Bytes encodePng(FIBITMAP* image) {
-  FIMEMORY* memory = FreeImage_OpenMemory();
-  EXPECT_TRUE(FreeImage_SaveToMemory(FIF_PNG, image, memory, 0));
-  BYTE* data = nullptr;
-  DWORD size = 0;
-  FreeImage_AcquireMemory(memory, &data, &size);
-  Bytes bytes(data, data + size);
-  FreeImage_CloseMemory(memory);
-  return bytes;
-}
-
 std::string runChecked(const std::vector<std::string>& argv, const std::string& directory) {
   const RunResult run = runProgram(argv, directory);
   EXPECT_EQ(run.exitCode, 0) << argv[0] << " " << argv.back() << ": " << run.out << run.err;
@@ -269,6 +258,18 @@ TEST(PageAppendKeepsFormerPages, TiffDirectoriesStayByteForByte) {
     const ImagePtr added = loadBack(FIF_TIFF, dir.file("page.tif"));
     expectSameImage(readPages(FIF_TIFF, dir.file("m.tif")).back().get(), added.get());
   }
+}
+
+TEST(PageAppendKeepsFormerPages, IconListingNoImagesTakesItsFirstPage) {
+  TempDir dir;
+  writeFile(dir.file("empty.ico"), std::string("\0\0\1\0\0\0", 6));
+  const ImagePtr added = makePage(16, 16, 32, 3);
+  writeMultipage(FIF_ICO, dir.file("page.ico"), {added.get()});
+  const RunResult run = runImbrix({"-fico", "-a", "empty.ico", "page.ico"}, dir.path());
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(iconEntryData(dir.file("empty.ico")), iconEntryData(dir.file("page.ico")));
+  expectEveryReaderCounts(FIF_ICO, dir.file("empty.ico"), 1);
 }
 
 // A disk that fills up anywhere in the new file, up to its last bytes.
