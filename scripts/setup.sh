@@ -4,7 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/ensure-packages.sh g++ cmake make libfreeimage-dev libtiff-dev libgtest-dev valgrind
+bash scripts/ensure-packages.sh g++ cmake make libfreeimage-dev libtiff-dev libgtest-dev valgrind \
+  libtiff-tools imagemagick python3-pil
 
 [ -f build/CMakeCache.txt ] || cmake --preset default >/dev/null
 cmake --build build --parallel "$(nproc)"

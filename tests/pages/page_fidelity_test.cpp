@@ -58,10 +58,10 @@ void expectEveryReaderCounts(FREE_IMAGE_FORMAT format, const std::string& path, 
   EXPECT_EQ(countOf(runChecked({"/usr/bin/identify", path}, "."), "\n"), pages) << "identify";
   EXPECT_EQ(pillowPageCount(path), static_cast<int>(pages)) << "Pillow";
   if (format != FIF_TIFF) return;
-  const RunResult info = runProgram({"tiffinfo", path});
+  const RunResult info = runProgram({"/usr/bin/tiffinfo", path});
   EXPECT_EQ(info.exitCode, 0);
   EXPECT_EQ(countOf(info.out, "TIFF Directory at offset"), pages) << "tiffinfo";
-  EXPECT_EQ(countOf(runChecked({"tiffdump", path}, "."), "\nDirectory "), pages) << "tiffdump";
+  EXPECT_EQ(countOf(runChecked({"/usr/bin/tiffdump", path}, "."), "\nDirectory "), pages) << "tiffdump";
 }
 
 // The icon the tests read: bitmap entries whose AND masks hide pixels, a
@@ -175,7 +175,7 @@ void writeToolMadeTiff(const TempDir& dir, bool bigTiff) {
   runChecked(
       {"/usr/bin/convert", "-size", "10x6", "gradient:red-green", "-depth", "16", "rgb48.tif"},
       dir.path());
-  std::vector<std::string> join = {"tiffcp"};
+  std::vector<std::string> join = {"/usr/bin/tiffcp"};
   if (bigTiff) join.push_back("-8");
   for (const char* part : {"jpeg.tif", "grey-alpha.tif", "rgb48.tif", "m.tif"})
     join.push_back(part);
@@ -192,7 +192,7 @@ void writeByteMadeTiff(const TempDir& dir, const std::vector<TiffPage>& pages, b
 // tiffdump's view of every directory without the links between them, and
 // without its first line, which names the file.
 std::string directoriesWithoutLinks(const std::string& path, const std::string& directory) {
-  const std::string dump = runChecked({"tiffdump", path}, directory);
+  const std::string dump = runChecked({"/usr/bin/tiffdump", path}, directory);
   return std::regex_replace(dump.substr(dump.find('\n') + 1),
                             std::regex(" next [0-9]+ \\([0-9a-fx]+\\)"), "");
 }
