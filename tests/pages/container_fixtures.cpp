@@ -89,7 +89,8 @@ Bytes iconFile(const std::vector<Bytes>& entries) {
   for (const Bytes& data : entries) {
     const bool png = data.at(0) == 0x89;
     // A PNG stream gives its size and depth in its header, a bitmap in its own.
-    const unsigned width = png ? data.at(18) << 8 | data.at(19) : data.at(4) | data.at(5) << 8;
+    const unsigned width = png ? unsigned{data.at(18)} << 8 | data.at(19)
+                               : unsigned{data.at(4)} | unsigned{data.at(5)} << 8;
     const unsigned bpp = png ? 32 : data.at(14);
     put(file, width < 256 ? width : 0, 1);
     put(file, width < 256 ? width : 0, 1);
