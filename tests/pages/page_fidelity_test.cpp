@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -61,7 +60,8 @@ void expectEveryReaderCounts(FREE_IMAGE_FORMAT format, const std::string& path, 
   const RunResult info = runProgram({"/usr/bin/tiffinfo", path});
   EXPECT_EQ(info.exitCode, 0);
   EXPECT_EQ(countOf(info.out, "TIFF Directory at offset"), pages) << "tiffinfo";
-  EXPECT_EQ(countOf(runChecked({"/usr/bin/tiffdump", path}, "."), "\nDirectory "), pages) << "tiffdump";
+  EXPECT_EQ(countOf(runChecked({"/usr/bin/tiffdump", path}, "."), "\nDirectory "), pages)
+      << "tiffdump";
 }
 
 // The icon the tests read: bitmap entries whose AND masks hide pixels, a
@@ -192,9 +192,15 @@ void writeByteMadeTiff(const TempDir& dir, const std::vector<TiffPage>& pages, b
 // tiffdump's view of every directory without the links between them, and
 // without its first line, which names the file.
 std::string directoriesWithoutLinks(const std::string& path, const std::string& directory) {
-  const std::string dump = runChecked({"/usr/bin/tiffdump", path}, directory);
-  return std::regex_replace(dump.substr(dump.find('\n') + 1),
-                            std::regex(" next [0-9]+ \\([0-9a-fx]+\\)"), "");
+  std::istringstream dump(runChecked({"/usr/bin/tiffdump", path}, directory));
+  std::string kept;
+  std::string line;
+  std::getline(dump, line);
+  while (std::getline(dump, line)) {
+    if (line.rfind("Directory ", 0) == 0) line = line.substr(0, line.find(" next "));
+    kept += line + "\n";
+  }
+  return kept;
 }
 
 TEST(PageAppendKeepsFormerPages, TiffDirectoriesStayByteForByte) {
