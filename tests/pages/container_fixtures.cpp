@@ -47,7 +47,7 @@ Bytes maskedIconEntry(unsigned size, unsigned bpp, unsigned seed) {
   const unsigned colourRow = (size * bpp + 31) / 32 * 4;
   const unsigned maskRow = (size + 31) / 32 * 4;
   put(entry, (colourRow + maskRow) * size, 4);
-  put(entry, 0, 16);  // resolution, colours used and important
+  entry.resize(entry.size() + 16, 0);  // resolution, colours used and important
   for (unsigned i = 0; i < colours; ++i) {
     put(entry, (i * 37 + seed) % 256 | ((i * 11) % 256) << 8 | ((255 - i) % 256) << 16, 4);
   }
