@@ -248,7 +248,9 @@ std::vector<DeclaredSize> declaredTiffSizes(const ByteSource& file, const TiffCh
     DeclaredSize size;
     size.width = value(kImageWidth, 0);
     size.height = value(kImageLength, 0);
-    size.bitsPerPixel = value(kBitsPerSample, 1) * std::min(value(kSamplesPerPixel, 1), 64u);
+    size.bitsPerPixel = static_cast<unsigned>(std::min<std::uint64_t>(
+        std::uint64_t{value(kBitsPerSample, 1)} * value(kSamplesPerPixel, 1),
+        std::numeric_limits<unsigned>::max()));
     sizes.push_back(size);
   }
   return sizes;
