@@ -64,12 +64,14 @@ std::optional<IconDirectory> readIconDirectory(const ByteSource& file) {
 }
 
 std::optional<DeclaredSize> declaredIconSize(const ByteSource& file, const IconEntry& entry) {
+  // Read whatever the entry's size says: the library's reader takes the
+  // header from the offset alone. A bitmap header's fields needed here lie
+  // in its first 16 bytes, a PNG stream's in its first 26.
   std::uint8_t header[26];
-  if (entry.dataSize < sizeof header || !file.read(entry.dataOffset, header, sizeof header)) {
-    return std::nullopt;
-  }
+  if (!file.read(entry.dataOffset, header, 16)) return std::nullopt;
   DeclaredSize size;
   if (std::memcmp(header, kPngSignature, sizeof kPngSignature) == 0) {
+    if (!file.read(entry.dataOffset, header, sizeof header)) return std::nullopt;
     // The IHDR chunk comes first: length, type, width, height, depth, colour type.
     size.width = bigEndian32(header + 16);
     size.height = bigEndian32(header + 20);

@@ -341,5 +341,20 @@ TEST(PageSplitFailures, PageDeclaringAHugeSizeIsRefusedBeforeItIsRead) {
   EXPECT_EQ(dir.entries(), (std::set<std::string>{"m.tif", "p0-4x3-8.tif"}));
 }
 
+// The library reads an icon entry's header from its offset whatever size the
+// directory gives it, so the header is judged the same way.
+TEST(PageSplitFailures, IconEntryDeclaringAHugeSizeIsRefusedWhateverItsRecordSays) {
+  TempDir dir;
+  Bytes icon = iconFile({maskedIconEntry(16, 8, 1)});
+  icon[6 + 8] = 0;  // the record's data size: 0
+  icon[6 + 9] = 0;
+  icon[22 + 4 + 3] = 0x40;  // width 2^30
+  writeFile(dir.file("m.ico"), asText(icon));
+  const RunResult run = runImbrix({"-fico", "-m", "m.ico", "p", ".ico"}, dir.path());
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.out, "Error: Image too large: m.ico\n");
+  EXPECT_EQ(dir.entries(), std::set<std::string>{"m.ico"});
+}
+
 }  // namespace
 }  // namespace imbrix::test
