@@ -5,7 +5,6 @@
 
 #include <csignal>
 #include <cstring>
-#include <string>
 
 #include "cli/messages.h"
 #include "image/save.h"
@@ -15,8 +14,6 @@ namespace imbrix {
 namespace {
 
 char fileInProgress[4096];
-// The page cache and the new content of a multipage file open for update.
-char workingFiles[2][4096];
 alignas(16) char alternateStack[64 * 1024];
 
 void writeText(const char* text) {
@@ -34,9 +31,6 @@ void writeText(const char* text) {
 void removeLeftovers() {
   const char* temporary = pendingTemporaryFile();
   if (temporary[0] != '\0') unlink(temporary);
-  for (const char* working : workingFiles) {
-    if (working[0] != '\0') unlink(working);
-  }
 }
 
 // stdout is line-buffered, so every line printed before the fault is out.
@@ -102,18 +96,6 @@ void installInterruptHandlers() {
 
 void noteFileInProgress(const char* path) {
   std::strncpy(fileInProgress, path, sizeof fileInProgress - 1);
-}
-
-// The library names its working files by replacing whatever follows the
-// path's last dot, or by adding an extension when there is no dot.
-void noteLibraryWorkingFiles(const char* multipageFile) {
-  const std::string path = multipageFile;
-  const std::string::size_type dot = path.rfind('.');
-  const std::string stem = dot == std::string::npos ? path + "." : path.substr(0, dot + 1);
-  const std::string names[2] = {stem + "ficache", stem + "fispool"};
-  for (int i = 0; i < 2; ++i) {
-    std::strncpy(workingFiles[i], names[i].c_str(), sizeof workingFiles[i] - 1);
-  }
 }
 
 void capAddressSpace() {

@@ -16,10 +16,6 @@ void installInterruptHandlers();
 // Names the file the library is working on, for the fault report.
 void noteFileInProgress(const char* path);
 
-// Names a multipage file open for update, whose working files beside it the
-// library leaves behind when it crashes during the rewrite.
-void noteLibraryWorkingFiles(const char* multipageFile);
-
 // Caps the address space at a generous share of physical memory, a backstop
 // for allocations that no image header announces.
 void capAddressSpace();
