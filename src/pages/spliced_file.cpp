@@ -1,13 +1,10 @@
 #include "pages/spliced_file.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 
-#include "cli/fault_guard.h"
-#include "cli/messages.h"
-#include "image/replacement.h"
+#include "image/save.h"
 
 namespace imbrix {
 
@@ -40,26 +37,22 @@ bool writePiece(int descriptor, const ByteSource& source, const Piece& piece) {
 
 }  // namespace
 
-bool writeSplice(int descriptor, const ByteSource& source, const Splice& splice) {
+bool writePieces(int descriptor, const ByteSource& source, const Splice& splice) {
   bool written = descriptor >= 0;
   for (const Piece& piece : splice) {
     written = written && writePiece(descriptor, source, piece);
   }
+  return written;
+}
+
+bool writeSplice(int descriptor, const ByteSource& source, const Splice& splice) {
+  bool written = writePieces(descriptor, source, splice);
   if (descriptor >= 0 && close(descriptor) != 0) written = false;
   return written;
 }
 
 bool saveSplice(const char* path, const ByteSource& source, const Splice& splice) {
-  noteFileInProgress(path);
-  Replacement replacement(path);
-  if (replacement.targetIsSpecialFile()) {
-    return writeSplice(open(path, O_WRONLY | O_TRUNC | O_CLOEXEC), source, splice);
-  }
-  if (!replacement.created()) {
-    printErrorLine("FreeImage_Save: failed to open file ", path);
-    return false;
-  }
-  return writeSplice(replacement.releaseDescriptor(), source, splice) && replacement.commit();
+  return saveFile(path, [&](int descriptor) { return writePieces(descriptor, source, splice); });
 }
 
 }  // namespace imbrix

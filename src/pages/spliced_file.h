@@ -28,7 +28,7 @@ using Splice = std::vector<Piece>;
 bool writeSplice(int descriptor, const ByteSource& source, const Splice& splice);
 
 // Writes a new file at `path` from the pieces, the way every file of the
-// tool is saved: beside the target, renamed over it only once complete.
+// tool is saved (saveFile).
 bool saveSplice(const char* path, const ByteSource& source, const Splice& splice);
 
 }  // namespace imbrix
