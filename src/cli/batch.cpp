@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "cli/dispatch.h"
+#include "cli/eager_binding.h"
 #include "cli/job_line.h"
 #include "cli/job_record.h"
 #include "cli/messages.h"
@@ -346,6 +347,7 @@ bool isBatchCommandLine(int argc, char** argv) {
 }
 
 int runBatch(int argc, char** argv) {
+  bindSymbolsEagerly(argv);
   const std::optional<BatchOptions> options = parseOptions(argc, argv);
   if (!options) return kExitUsage;
   const std::optional<std::string> text = readBatchFile(options->file);
