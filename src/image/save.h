@@ -13,10 +13,4 @@ namespace imbrix {
 bool saveImage(FREE_IMAGE_FORMAT format, FIBITMAP* image, const char* path,
                Durability durability = Durability::Ordinary);
 
-// The named temporary file a save in progress has, or "" when it has none;
-// read by the signal handlers, so it is a plain, always-terminated buffer,
-// and a handler never sees a name half-written.
-const char* pendingTemporaryFile();
-void notePendingTemporaryFile(const char* path);
-
 }  // namespace imbrix

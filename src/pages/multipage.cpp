@@ -1,7 +1,7 @@
 #include "pages/multipage.h"
 
-#include "cli/fault_guard.h"
-#include "image/input_file.h"
+#include "image/admission.h"
+#include "image/fault_guard.h"
 #include "image/preflight.h"
 
 namespace imbrix {

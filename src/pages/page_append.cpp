@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
-#include "cli/fault_guard.h"
 #include "cli/messages.h"
+#include "image/fault_guard.h"
 #include "image/file_lock.h"
 #include "image/load.h"
 #include "image/replacement.h"

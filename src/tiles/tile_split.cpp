@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <string>
 
-#include "cli/heap.h"
 #include "cli/messages.h"
 #include "image/load.h"
 #include "image/save.h"
@@ -17,8 +16,6 @@ namespace imbrix {
 
 void splitTiles(FREE_IMAGE_FORMAT source, int tileWidth, int tileHeight, const char* tiledFile,
                 const char* prefix, const char* suffix) {
-  // Thousands of small saves in a row: the allocator keeps what each one frees.
-  keepFreedHeapMemory();
   LoadResult loaded = loadImage(source, tiledFile);
   if (!loaded.image) fail(loaded.failure, tiledFile);
   ImagePtr grid = normalizeDepth(std::move(loaded.image));

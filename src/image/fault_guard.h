@@ -2,9 +2,10 @@
 
 namespace imbrix {
 
-// Turns a fault inside the image library (a crash on a hostile file) into the
-// tool's own "Error: " line and exit code 2, with any temporary file of a save
-// in progress removed.
+// Turns a fault into the tool's own "Error: " line and exit code 2, with any
+// temporary and working files of the run removed. A fault inside the image
+// library (a crash on a hostile file) is reported as the library's; one at an
+// instruction of the tool's own code as the tool's.
 void installFaultHandlers();
 
 // Makes SIGINT, SIGTERM and SIGHUP (Ctrl-C, a build tool stopping its jobs, a
@@ -16,12 +17,12 @@ void installInterruptHandlers();
 // Names the file the library is working on, for the fault report.
 void noteFileInProgress(const char* path);
 
+// Names the temporary file of a save in progress, or "" once it has none.
+// Read by the signal handlers, so a handler never sees a name half-written.
+void notePendingTemporaryFile(const char* path);
+
 // Names a multipage file open for update, whose working files beside it the
 // library leaves behind when it crashes during the rewrite.
 void noteLibraryWorkingFiles(const char* multipageFile);
-
-// Caps the address space at a generous share of physical memory, a backstop
-// for allocations that no image header announces.
-void capAddressSpace();
 
 }  // namespace imbrix
