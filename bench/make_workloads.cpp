@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -139,6 +140,9 @@ int main(int argc, char** argv) {
   unsigned pageSizes[50];
   for (unsigned& size : pageSizes) size = 512;
   ok &= saveMultipage(FIF_TIFF, dir + "pages50.tif", pageSizes, 50, 24);
+  // Many small pages: where a cost that grows with the page count shows.
+  std::vector<unsigned> smallPages(5000, 8);
+  ok &= saveMultipage(FIF_TIFF, dir + "pages5000.tif", smallPages.data(), 5000, 24);
   {
     const Image page(paint(512, 512, 24, 60));
     ok &= save(FIF_TIFF, page.bitmap, dir + "page512.tif");

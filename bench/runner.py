@@ -29,15 +29,20 @@ MAGICK = "/usr/bin/convert"
 PNG, TGA, TIF, ICO = "13", "17", "18", "1"
 
 
+APPEND_NOTE = ("The floor loads and encodes the page and writes one copy of the file with the "
+               "page after it: the least an append costs; its file is not a multipage file")
+
+
 class Job:
     def __init__(self, name, imbrix, floor, magick=None, rewrites=(), rounds=5, batch=1,
-                 note=""):
+                 note="", comparable=True):
         self.name = name
         self.commands = {"imbrix": imbrix, "floor": floor, "magick": magick}
         self.rewrites = rewrites  # inputs copied into the output folder before each run
         self.rounds = rounds
         self.batch = batch  # runs per sample, for jobs that take a few milliseconds
         self.note = note
+        self.comparable = comparable  # the floor writes the same files as imbrix
 
 
 def jobs(input_dir, quick):
@@ -79,12 +84,19 @@ def jobs(input_dir, quick):
             ["-ftif", "-a", "pages50.tif", i("page512.tif")],
             ["append_page", TIF, "pages50.tif", i("page512.tif")],
             ["pages50.tif", i("page512.tif"), "pages50.tif"],
-            rewrites=[i("pages50.tif")], rounds=big),
+            rewrites=[i("pages50.tif")], rounds=big, comparable=False,
+            note=APPEND_NOTE),
+        Job("page append to 5000-page TIFF (-a)",
+            ["-ftif", "-a", "pages5000.tif", i("page512.tif")],
+            ["append_page", TIF, "pages5000.tif", i("page512.tif")],
+            None, rewrites=[i("pages5000.tif")], rounds=big, comparable=False,
+            note=APPEND_NOTE),
         Job("page append to icon (-a)",
             ["-fico", "-a", "app.ico", i("icon48.ico")],
             ["append_page", ICO, "app.ico", i("icon48.ico")],
             ["app.ico", i("icon48.ico"), "app.ico"],
-            rewrites=[i("app.ico")], rounds=small, batch=5),
+            rewrites=[i("app.ico")], rounds=small, batch=5, comparable=False,
+            note=APPEND_NOTE),
         Job("tile split 2048² into 32² cells (-t)",
             ["-fpng", "-t", "-w32", "-h32", i("sheet2048.png"), "tile_", ".png"],
             ["split_tiles", PNG, "32", "32", i("sheet2048.png"), "tile_", ".png"],
@@ -210,11 +222,15 @@ def measure(job, paths, work):
         "peak": {tool: statistics.median(values) for tool, values in peaks.items()},
         "bytes": folder_bytes(folders["imbrix"]),
         "magick_bytes": folder_bytes(folders["magick"]) if "magick" in folders else None,
-        "same": same_files(folders["imbrix"], folders["floor"]),
+        "same": same_files(folders["imbrix"], folders["floor"]) if job.comparable else None,
     }
     for tool in tools:
         shutil.rmtree(folders[tool], ignore_errors=True)
     return result
+
+
+def same_text(same):
+    return "—" if same is None else "yes" if same else "NO"
 
 
 def seconds_text(seconds):
@@ -250,18 +266,25 @@ def main():
         peak = r["peak"]
         name = job.name
         if job.note:
-            notes.append(job.note)
-            name += f" [{len(notes)}]"
+            if job.note not in notes:
+                notes.append(job.note)
+            name += f" [{notes.index(job.note) + 1}]"
         magick = f"{r['magick_ratio']:.2f}" if r["magick_ratio"] is not None else "—"
         peaks = " / ".join(mib(peak[t]) if t in peak else "—" for t in ("imbrix", "floor", "magick"))
         output = f"{r['bytes']:,}" + (f" / {r['magick_bytes']:,}" if r["magick_bytes"] is not None else "")
         print(f"| {name} | {seconds_text(r['seconds'])} | {r['floor_ratio']:.3f} "
               f"| {r['floor_cpu_ratio']:.3f} | {magick} "
               f"| {peaks} | {peak['imbrix'] / peak['floor']:.3f} | {output} "
-              f"| {'yes' if r['same'] else 'NO'} |", flush=True)
+              f"| {same_text(r['same'])} |", flush=True)
     print()
     for number, note in enumerate(notes, 1):
         print(f"[{number}] {note}.")
+
+    long_file = results.get("page append to 5000-page TIFF (-a)")
+    short_file = results.get("page append to 50-page TIFF (-a)")
+    if long_file and short_file:
+        print(f"\nPage append time, 5000-page TIFF against 50-page TIFF: "
+              f"{long_file['seconds'] / short_file['seconds']:.3f}")
 
     many = results.get("tile split 2048² into 8² cells (-t)")
     few = results.get("tile split 2048² into 32² cells (-t)")

@@ -8,7 +8,6 @@
 #include <csignal>
 #include <cstdint>
 #include <cstring>
-#include <string>
 
 #include "cli/messages.h"
 
@@ -18,8 +17,6 @@ namespace {
 
 char fileInProgress[4096];
 char temporaryPath[PATH_MAX + 1];
-// The page cache and the new content of a multipage file open for update.
-char workingFiles[2][4096];
 alignas(16) char alternateStack[64 * 1024];
 
 void writeText(const char* text) {
@@ -36,9 +33,6 @@ void writeText(const char* text) {
 // a fault destroyed, or be in the middle of a change when an interrupt comes.
 void removeLeftovers() {
   if (temporaryPath[0] != '\0') unlink(temporaryPath);
-  for (const char* working : workingFiles) {
-    if (working[0] != '\0') unlink(working);
-  }
 }
 
 // The linker's bounds of the executable's code: the tool's own, as the image
@@ -117,18 +111,6 @@ void installInterruptHandlers() {
 
 void noteFileInProgress(const char* path) {
   std::strncpy(fileInProgress, path, sizeof fileInProgress - 1);
-}
-
-// The library names its working files by replacing whatever follows the
-// path's last dot, or by adding an extension when there is no dot.
-void noteLibraryWorkingFiles(const char* multipageFile) {
-  const std::string path = multipageFile;
-  const std::string::size_type dot = path.rfind('.');
-  const std::string stem = dot == std::string::npos ? path + "." : path.substr(0, dot + 1);
-  const std::string names[2] = {stem + "ficache", stem + "fispool"};
-  for (int i = 0; i < 2; ++i) {
-    std::strncpy(workingFiles[i], names[i].c_str(), sizeof workingFiles[i] - 1);
-  }
 }
 
 // The first byte goes last when a name is noted and first when it is

@@ -21,8 +21,4 @@ void noteFileInProgress(const char* path);
 // Read by the signal handlers, so a handler never sees a name half-written.
 void notePendingTemporaryFile(const char* path);
 
-// Names a multipage file open for update, whose working files beside it the
-// library leaves behind when it crashes during the rewrite.
-void noteLibraryWorkingFiles(const char* multipageFile);
-
 }  // namespace imbrix

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include "cli/messages.h"
 #include "image/fault_guard.h"
@@ -116,19 +117,24 @@ void reportUnopenable(const char* path) {
 
 }  // namespace
 
-bool saveImage(FREE_IMAGE_FORMAT format, FIBITMAP* image, const char* path, Durability durability) {
+bool saveFile(const char* path, const std::function<bool(int)>& writeContent,
+              Durability durability) {
   noteFileInProgress(path);
-  if (format == FIF_TIFF) dropExifOnlyMainTags(image);
-
   Replacement replacement(path, durability);
   if (!replacement.created()) {
     reportUnopenable(path);
     return false;
   }
-  if (!encodeInto(replacement.descriptor(), format, image)) return false;
+  if (!writeContent(replacement.descriptor())) return false;
   if (replacement.commit()) return true;
   if (replacement.targetRefused()) reportUnopenable(path);
   return false;
+}
+
+bool saveImage(FREE_IMAGE_FORMAT format, FIBITMAP* image, const char* path, Durability durability) {
+  if (format == FIF_TIFF) dropExifOnlyMainTags(image);
+  return saveFile(
+      path, [&](int descriptor) { return encodeInto(descriptor, format, image); }, durability);
 }
 
 }  // namespace imbrix

@@ -2,6 +2,8 @@
 
 #include <FreeImage.h>
 
+#include <functional>
+
 #include "image/replacement.h"
 
 namespace imbrix {
@@ -12,5 +14,11 @@ namespace imbrix {
 // leaves whatever stood there unchanged and no partial file behind.
 bool saveImage(FREE_IMAGE_FORMAT format, FIBITMAP* image, const char* path,
                Durability durability = Durability::Ordinary);
+
+// Writes a file whose content `writeContent` puts into the descriptor it is
+// given (false when it could not), the way every file of the tool is saved:
+// through a Replacement, reaching `path` only once complete.
+bool saveFile(const char* path, const std::function<bool(int)>& writeContent,
+              Durability durability = Durability::Ordinary);
 
 }  // namespace imbrix

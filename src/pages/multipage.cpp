@@ -2,52 +2,40 @@
 
 #include "image/admission.h"
 #include "image/fault_guard.h"
+#include "image/image_ptr.h"
 #include "image/preflight.h"
+#include "pages/icon_directory.h"
+#include "pages/tiff_directory.h"
 
 namespace imbrix {
 
-namespace {
-
-MultipagePtr open(FREE_IMAGE_FORMAT format, const char* path, BOOL readOnly, int pageFlags) {
+MultipagePtr openForReading(FREE_IMAGE_FORMAT format, const char* path) {
   noteFileInProgress(path);
   const InputFile input = inspectInput(path);
   if ((input.exists && !input.regular) || !passesPreflight(format, path)) return nullptr;
-  return MultipagePtr(FreeImage_OpenMultiBitmap(format, path, FALSE, readOnly, FALSE, pageFlags));
+  return MultipagePtr(FreeImage_OpenMultiBitmap(format, path, FALSE, TRUE, FALSE, 0));
 }
 
-}  // namespace
-
-MultipagePtr openForReading(FREE_IMAGE_FORMAT format, const char* path) {
-  return open(format, path, TRUE, 0);
+bool libraryReadsFirstPage(FREE_IMAGE_FORMAT format, const char* path) {
+  noteFileInProgress(path);
+  if (!inspectInput(path).regular || !passesPreflight(format, path)) return false;
+  return ImagePtr(FreeImage_Load(format, path, FIF_LOAD_NOPIXELS)) != nullptr;
 }
 
-MultipagePtr openForUpdate(FREE_IMAGE_FORMAT format, const char* path) {
-  return open(format, path, FALSE, 0);
-}
-
-int countPages(FREE_IMAGE_FORMAT format, const char* path) {
-  const MultipagePtr file = openForReading(format, path);
-  return file ? FreeImage_GetPageCount(file.get()) : 0;
-}
-
-PageHeaders::PageHeaders(FREE_IMAGE_FORMAT format, const char* path)
-    : headers_(open(format, path, TRUE, FIF_LOAD_NOPIXELS)),
-      format_(format),
-      fileSize_(inspectInput(path).size) {}
-
-bool PageHeaders::tooLarge(int pageNumber) const {
-  if (!headers_) return false;
-  const LockedPage header(headers_.get(), pageNumber);
-  return header && declaresTooMuch(format_, FreeImage_GetWidth(header.get()),
-                                   FreeImage_GetHeight(header.get()),
-                                   FreeImage_GetBPP(header.get()), fileSize_);
-}
-
-bool PageHeaders::anyTooLarge(int pageCount) const {
-  for (int pageNumber = 0; pageNumber < pageCount; ++pageNumber) {
-    if (tooLarge(pageNumber)) return true;
+std::vector<DeclaredSize> declaredPageSizes(FREE_IMAGE_FORMAT format, const ByteSource& file) {
+  std::vector<DeclaredSize> sizes;
+  if (format == FIF_TIFF) {
+    const std::optional<TiffChain> chain = readTiffChain(file);
+    if (chain) sizes = declaredTiffSizes(file, *chain);
+  } else if (format == FIF_ICO) {
+    const std::optional<IconDirectory> directory = readIconDirectory(file);
+    for (const IconEntry& entry : directory ? directory->entries : std::vector<IconEntry>{}) {
+      const std::optional<DeclaredSize> size = declaredIconSize(file, entry);
+      if (!size) break;
+      sizes.push_back(*size);
+    }
   }
-  return false;
+  return sizes;
 }
 
 }  // namespace imbrix

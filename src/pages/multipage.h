@@ -3,6 +3,10 @@
 #include <FreeImage.h>
 
 #include <memory>
+#include <vector>
+
+#include "pages/byte_source.h"
+#include "pages/declared_size.h"
 
 namespace imbrix {
 
@@ -10,22 +14,13 @@ struct MultipageCloser {
   void operator()(FIMULTIBITMAP* file) const { FreeImage_CloseMultiBitmap(file, 0); }
 };
 
-// The one owner of an open multipage file. Closing it is where the library
-// writes the pages appended since the open. Failure paths end the process
+// The one owner of an open multipage file. Failure paths end the process
 // through fail(), which runs no destructors, so they close with reset() first.
 using MultipagePtr = std::unique_ptr<FIMULTIBITMAP, MultipageCloser>;
 
 // Opens an existing multipage file for reading only: no working file is
 // created beside it and it is never written. Null when it cannot be read.
 MultipagePtr openForReading(FREE_IMAGE_FORMAT format, const char* path);
-
-// Opens an existing multipage file for update, with the library's page cache
-// kept in its working file beside it. Null when it cannot be read or set up.
-MultipagePtr openForUpdate(FREE_IMAGE_FORMAT format, const char* path);
-
-// The number of pages the file holds as read anew from disk; 0 when it cannot
-// be opened at all.
-int countPages(FREE_IMAGE_FORMAT format, const char* path);
 
 // One page locked out of an open multipage file. The page belongs to the file:
 // it is given back unchanged, never unloaded. The file must stay open for as
@@ -52,21 +47,16 @@ class LockedPage {
   FIBITMAP* page_;
 };
 
-// A second, read-only view of a multipage file whose pages carry their
-// headers only, so that a page declaring a huge size is refused before the
-// library decodes it.
-class PageHeaders {
- public:
-  PageHeaders(FREE_IMAGE_FORMAT format, const char* path);
+// True when the file passes the pre-load checks and the library's reader
+// takes its first page, judged from the page's header: what opening it
+// through the multipage interface checks, without the walk of every
+// directory with which that open counts the pages.
+bool libraryReadsFirstPage(FREE_IMAGE_FORMAT format, const char* path);
 
-  // True when the page declares more than the tool will decode.
-  bool tooLarge(int pageNumber) const;
-  bool anyTooLarge(int pageCount) const;
-
- private:
-  MultipagePtr headers_;
-  FREE_IMAGE_FORMAT format_;
-  unsigned long long fileSize_;
-};
+// What each page of a TIFF or icon declares, read in one pass of the file's
+// directory, page by page up to the first that cannot be read: so that a
+// page declaring a huge size is refused before the library decodes it.
+// Empty for the formats that hold one image.
+std::vector<DeclaredSize> declaredPageSizes(FREE_IMAGE_FORMAT format, const ByteSource& file);
 
 }  // namespace imbrix

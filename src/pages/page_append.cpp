@@ -1,15 +1,21 @@
 #include "pages/page_append.h"
 
-#include <unistd.h>
-
-#include <cstdio>
+#include <cstdint>
+#include <limits>
+#include <optional>
 
 #include "cli/messages.h"
+#include "image/admission.h"
 #include "image/fault_guard.h"
 #include "image/file_lock.h"
 #include "image/load.h"
 #include "image/replacement.h"
+#include "pages/byte_source.h"
+#include "pages/encoded_page.h"
+#include "pages/icon_directory.h"
 #include "pages/multipage.h"
+#include "pages/spliced_file.h"
+#include "pages/tiff_directory.h"
 
 namespace imbrix {
 
@@ -21,22 +27,80 @@ bool holdsOnePageOnly(FREE_IMAGE_FORMAT format) {
   return format == FIF_PNG || format == FIF_TARGA || format == FIF_BMP;
 }
 
-// Copies the whole file at `path` into `descriptor`, which is then closed.
-bool copyInto(int descriptor, const char* path) {
-  FILE* in = std::fopen(path, "rb");
-  FILE* out = fdopen(descriptor, "wb");
-  if (out == nullptr) close(descriptor);
-  bool copied = in != nullptr && out != nullptr;
-  char buffer[1 << 16];
-  while (copied) {
-    const size_t got = std::fread(buffer, 1, sizeof buffer, in);
-    if (got == 0) break;
-    copied = std::fwrite(buffer, 1, got, out) == got;
+// The directory of a multipage file: the icon directory or the TIFF
+// directory chain, whichever the format has.
+struct PageDirectory {
+  std::optional<IconDirectory> icon;
+  std::optional<TiffChain> tiff;
+
+  std::size_t pageCount() const { return icon ? icon->entries.size() : tiff->directories.size(); }
+};
+
+// Nothing unless the directory can be followed to its end.
+std::optional<PageDirectory> readPageDirectory(FREE_IMAGE_FORMAT format, const ByteSource& file) {
+  PageDirectory directory;
+  if (format == FIF_ICO) {
+    directory.icon = readIconDirectory(file);
+    if (directory.icon) return directory;
+  } else {
+    directory.tiff = readTiffChain(file);
+    if (directory.tiff && directory.tiff->complete) return directory;
   }
-  copied = copied && std::ferror(in) == 0;
-  if (in != nullptr) std::fclose(in);
-  if (out != nullptr && std::fclose(out) != 0) copied = false;
-  return copied;
+  return std::nullopt;
+}
+
+// The page-count check of the new file, read anew from disk with the same
+// reader that judged the old one.
+bool holdsPages(FREE_IMAGE_FORMAT format, const char* path, std::size_t pageCount) {
+  const std::optional<PageDirectory> directory = readPageDirectory(format, FileSource(path));
+  return directory && directory->pageCount() == pageCount;
+}
+
+// The TIFF writer stores samples in the machine's byte order and compresses
+// them as such; a file of the other order can only take samples wider than a
+// byte uncompressed, to be reversed on the way in.
+int encodingFlags(const PageDirectory& former, FIBITMAP* image) {
+  const std::uint16_t probe = 1;
+  const bool hostBigEndian = *reinterpret_cast<const std::uint8_t*>(&probe) == 0;
+  const bool wideSamples = FreeImage_GetImageType(image) != FIT_BITMAP;
+  return former.tiff && former.tiff->format.bigEndian != hostBigEndian && wideSamples ? TIFF_NONE
+                                                                                      : 0;
+}
+
+// The icon with one more directory record: the former records point 16 bytes
+// further on, at their data copied unchanged, and the new entry's data
+// follows at the end.
+std::optional<Splice> joinIcon(const IconDirectory& former, std::uint64_t fileSize,
+                               const ByteSource& encoded) {
+  const std::optional<IconDirectory> page = readIconDirectory(encoded);
+  if (!page || page->entries.size() != 1) return std::nullopt;
+  const std::uint64_t dataStart = iconDirectoryEnd(former.entries.size());
+  const std::uint64_t newDataOffset = fileSize + kIconRecordSize;
+  const IconEntry& added = page->entries.front();
+  if (former.entries.size() >= std::numeric_limits<std::uint16_t>::max() ||
+      newDataOffset + added.dataSize > std::numeric_limits<std::uint32_t>::max()) {
+    return std::nullopt;
+  }
+  std::vector<IconEntry> entries = former.entries;
+  for (IconEntry& entry : entries) entry.dataOffset += kIconRecordSize;
+  entries.push_back(added);
+  entries.back().dataOffset = static_cast<std::uint32_t>(newDataOffset);
+  Bytes addedData;
+  encoded.readInto(added.dataOffset, added.dataSize, addedData);
+  return Splice{ownBytes(iconDirectoryBytes(former.kind, entries)),
+                sourceRange(dataStart, fileSize - dataStart), ownBytes(std::move(addedData))};
+}
+
+// The TIFF with one more directory at its end: every former byte stays where
+// it is but the last directory's link, which now points at the new one.
+std::optional<Splice> joinTiff(const TiffChain& former, std::uint64_t fileSize,
+                               const ByteSource& encoded) {
+  std::optional<TiffAppendix> appendix = buildTiffAppendix(encoded, former.format, fileSize);
+  if (!appendix) return std::nullopt;
+  Bytes link = tiffOffsetBytes(former.format, appendix->directoryOffset);
+  const std::uint64_t afterLink = former.lastLinkAt + link.size();
+  return Splice{sourceRange(0, former.lastLinkAt), ownBytes(std::move(link)),
+                sourceRange(afterLink, fileSize - afterLink), ownBytes(std::move(appendix->bytes))};
 }
 
 [[noreturn]] void discardAndFail(Replacement& copy, const char* message, const char* fileName) {
@@ -46,48 +110,45 @@ bool copyInto(int descriptor, const char* path) {
 
 }  // namespace
 
-// The library rewrites a multipage file at the close and, when that rewrite
-// fails half-way (a full disk), still puts the partial file in its place. So
-// the page is appended to a copy beside the file, and the copy replaces the
-// file only once it holds every former page and the new one.
+// Through its multipage interface the library would rewrite the whole file
+// at the close, decoding and encoding every former page again, which loses
+// what its readers do not keep and costs time in proportion to the file. So
+// only the new page goes through the library's writer; the tool joins the
+// encoded page to the file's own bytes in a copy beside it, which replaces
+// the file only once complete. Everything from the first look at the
+// multipage file to that replacement is one read-modify-write.
 void appendPage(FREE_IMAGE_FORMAT source, const char* multipageFile, const char* singlePageFile) {
   if (holdsOnePageOnly(source)) fail("Format cannot hold several pages: ", multipageFile);
   // Runs onto the same file wait for each other, so that none loses a page.
   const FileLock lock(multipageFile);
 
-  MultipagePtr original = openForReading(source, multipageFile);
-  if (!original) fail("Failed to load multipage file ", multipageFile);
-  const int pagesBefore = FreeImage_GetPageCount(original.get());
-  original.reset();
-  // The close decodes every former page again to rewrite the file.
-  if (PageHeaders(source, multipageFile).anyTooLarge(pagesBefore)) {
-    fail("Image too large: ", multipageFile);
+  // A pipe or a device would block the directory's reader, or never end.
+  if (!inspectInput(multipageFile).regular) fail("Failed to load multipage file ", multipageFile);
+  const FileSource file(multipageFile);
+  const std::optional<PageDirectory> former = readPageDirectory(source, file);
+  // The library is asked too, and says why when it cannot read the file;
+  // an icon listing no images has no page for it to read.
+  const bool listsNoPages = former && former->pageCount() == 0;
+  if ((!listsNoPages && !libraryReadsFirstPage(source, multipageFile)) || !former) {
+    fail("Failed to load multipage file ", multipageFile);
   }
 
   Replacement copy(multipageFile, Durability::Synced, Replacement::Access::Name);
   if (!copy.created()) fail("Failed to load multipage file ", multipageFile);
-  if (!copyInto(copy.releaseDescriptor(), multipageFile)) {
-    discardAndFail(copy, "Failed to save ", multipageFile);
-  }
-  const char* working = copy.temporaryPath().c_str();
-  noteLibraryWorkingFiles(working);
-  MultipagePtr file = openForUpdate(source, working);
-  if (!file) discardAndFail(copy, "Failed to load multipage file ", multipageFile);
 
   LoadResult loaded = loadImage(source, singlePageFile);
-  if (!loaded.image) {
-    file.reset();
-    discardAndFail(copy, loaded.failure, singlePageFile);
-  }
-  // The library keeps a copy of its own, so the image can go at once.
-  FreeImage_AppendPage(file.get(), loaded.image.get());
-  loaded.image.reset();
-
-  // Neither the append nor the close reports a page the writer refused (the
-  // file is then left as it was), so the file itself is asked afterwards.
+  if (!loaded.image) discardAndFail(copy, loaded.failure, singlePageFile);
   noteFileInProgress(multipageFile);
-  FreeImage_CloseMultiBitmap(file.release(), 0);
-  if (countPages(source, working) != pagesBefore + 1 || !copy.commit()) {
+  const EncodedPage page(source, loaded.image.get(), encodingFlags(*former, loaded.image.get()));
+  loaded.image.reset();
+  if (!page.encoded()) discardAndFail(copy, "Failed to save ", multipageFile);
+
+  const std::optional<Splice> joined = former->icon
+                                           ? joinIcon(*former->icon, file.size(), page.bytes())
+                                           : joinTiff(*former->tiff, file.size(), page.bytes());
+  if (!joined || !writeSplice(copy.releaseDescriptor(), file, *joined) ||
+      !holdsPages(source, copy.temporaryPath().c_str(), former->pageCount() + 1) ||
+      !copy.commit()) {
     discardAndFail(copy, "Failed to save ", multipageFile);
   }
 }

@@ -1,25 +1,61 @@
 #include "pages/page_split.h"
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/messages.h"
+#include "image/admission.h"
 #include "image/save.h"
 #include "image/tiff_directories.h"
+#include "pages/byte_source.h"
+#include "pages/encoded_page.h"
+#include "pages/icon_directory.h"
 #include "pages/multipage.h"
 #include "pages/page_name.h"
+#include "pages/spliced_file.h"
 
 namespace imbrix {
+
+namespace {
+
+// A one-image icon holding the entry's own bytes. The library's icon reader
+// ignores the transparency mask of entries below 32 bits, so an icon it wrote
+// from the decoded page would be opaque.
+bool saveIconEntry(const ByteSource& icon, std::uint16_t kind, const IconEntry& entry,
+                   FIBITMAP* page, const char* name) {
+  // The icon writer still judges the page, so that what it refuses is refused.
+  if (!EncodedPage(FIF_ICO, page, 0).encoded()) return false;
+  IconEntry alone = entry;
+  alone.dataOffset = static_cast<std::uint32_t>(iconDirectoryEnd(1));
+  return saveSplice(
+      name, icon,
+      {ownBytes(iconDirectoryBytes(kind, {alone})), sourceRange(entry.dataOffset, entry.dataSize)});
+}
+
+}  // namespace
 
 void splitPages(FREE_IMAGE_FORMAT source, const char* multipageFile, const char* prefix,
                 const char* suffix) {
   MultipagePtr file = openForReading(source, multipageFile);
   if (!file) fail("Failed to load multipage file ", multipageFile);
-
   const int pageCount = FreeImage_GetPageCount(file.get());
-  const PageHeaders headers(source, multipageFile);
+
+  const FileSource bytes(multipageFile);
+  const std::optional<IconDirectory> icon =
+      source == FIF_ICO ? readIconDirectory(bytes) : std::nullopt;
+  if (source == FIF_ICO && (!icon || icon->entries.size() != static_cast<size_t>(pageCount))) {
+    file.reset();
+    fail("Failed to load multipage file ", multipageFile);
+  }
+  const std::vector<DeclaredSize> declared = declaredPageSizes(source, bytes);
   const TiffDirectories directories(source, multipageFile);
+
   for (int pageNumber = 0; pageNumber < pageCount; ++pageNumber) {
-    if (headers.tooLarge(pageNumber)) {
+    const auto index = static_cast<size_t>(pageNumber);
+    if (index < declared.size() &&
+        declaresTooMuch(source, declared[index].width, declared[index].height,
+                        declared[index].bitsPerPixel, bytes.size(), directories.faxCoded(index))) {
       file.reset();
       fail("Image too large: ", multipageFile);
     }
@@ -33,7 +69,10 @@ void splitPages(FREE_IMAGE_FORMAT source, const char* multipageFile, const char*
         buildPageName(prefix, pageNumber, FreeImage_GetWidth(page.get()),
                       FreeImage_GetHeight(page.get()), FreeImage_GetBPP(page.get()), suffix);
     // Written in the source format whatever the suffix says.
-    if (!saveImage(source, page.get(), name.c_str())) {
+    const bool saved =
+        icon ? saveIconEntry(bytes, icon->kind, icon->entries[index], page.get(), name.c_str())
+             : saveImage(source, page.get(), name.c_str());
+    if (!saved) {
       page.reset();
       file.reset();
       fail("Failed to save ", name);

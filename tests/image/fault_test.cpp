@@ -15,7 +15,6 @@
 
 #include "cli/sanitizers.h"
 #include "image/fault_guard.h"
-#include "image/hostile_files.h"
 #include "pages/page_fixtures.h"
 #include "support/images.h"
 #include "support/run.h"
@@ -77,22 +76,6 @@ TEST_F(SaveInterrupted, KillDuringTheEncodeLeavesTheTargetAndNothingBeside) {
   EXPECT_EQ(run.exitCode, 128 + SIGKILL);
   EXPECT_EQ(readFile(dir.file("out.png")), "the user's file");
   EXPECT_EQ(dir.entries(), (std::set<std::string>{"big.tga", "out.png"}));
-}
-
-TEST(LibraryFault, CrashDuringAnAppendLeavesTheMultipageFileAsItWas) {
-  if (underAddressSanitizer()) GTEST_SKIP() << "under the sanitizers a fault is theirs to report";
-  TempDir dir;
-  for (const HostileFile& file : knownHostileFiles()) {
-    if (std::strcmp(file.name, "exif-in-main.tif") == 0) writeFile(dir.file("m.tif"), file.bytes);
-  }
-  saveFixture(FIF_TIFF, makePatternImage(2, 2, 24).get(), dir.file("page.tif"));
-  const std::string before = readFile(dir.file("m.tif"));
-
-  const RunResult run = runImbrix({"-ftif", "-a", "m.tif", "page.tif"}, dir.path());
-  EXPECT_EQ(run.exitCode, 2);
-  EXPECT_EQ(run.out, "Error: The image library crashed while processing m.tif\n");
-  EXPECT_EQ(readFile(dir.file("m.tif")), before);
-  EXPECT_EQ(dir.entries(), (std::set<std::string>{"m.tif", "page.tif"}));
 }
 
 std::string keptLibraryTrigger(const std::string& name, std::size_t optionBytes) {

@@ -334,8 +334,7 @@ TEST(Durability, InPlaceRewritesAreSyncedBeforeAndAfterTheRename) {
   };
   EXPECT_EQ(calls({"-ftga", "-i", "-w8", "-h8", "-c0", "sheet.tga", "tile.tga"}),
             "fsync rename fsync ");
-  // The library renames its own new content over the working copy first.
-  EXPECT_EQ(calls({"-ftif", "-a", "m.tif", "page.tif"}), "rename fsync rename fsync ");
+  EXPECT_EQ(calls({"-ftif", "-a", "m.tif", "page.tif"}), "fsync rename fsync ");
   EXPECT_EQ(calls({"-ftga", "-ctga", "sheet.tga", "out.tga"}), "");
 }
 

@@ -20,6 +20,8 @@ void putLittleEndian(Bytes& out, unsigned value, unsigned byteCount) {
     out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
 }
 
+}  // namespace
+
 Bytes encodePng(FIBITMAP* image) {
   FIMEMORY* memory = FreeImage_OpenMemory();
   EXPECT_TRUE(FreeImage_SaveToMemory(FIF_PNG, image, memory, 0));
@@ -30,8 +32,6 @@ Bytes encodePng(FIBITMAP* image) {
   FreeImage_CloseMemory(memory);
   return bytes;
 }
-
-}  // namespace
 
 ImagePtr makePage(unsigned width, unsigned height, unsigned bpp, unsigned seed) {
   ImagePtr image(

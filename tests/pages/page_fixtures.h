@@ -14,6 +14,9 @@ namespace imbrix::test {
 // coloured palette of their own, so a lost or regreyed palette shows.
 ImagePtr makePage(unsigned width, unsigned height, unsigned bpp, unsigned seed);
 
+// The image as the library's PNG writer encodes it.
+Bytes encodePng(FIBITMAP* image);
+
 // Writes a multipage file through the library's multipage interface, one page
 // per image in order; aborts the test on failure.
 void writeMultipage(FREE_IMAGE_FORMAT format, const std::string& path,

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace imbrix {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Bytes that a container reader may only ask for within bounds: every read
+// names its offset and length and fails, rather than reading short, when the
+// range runs past the end.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  virtual std::uint64_t size() const = 0;
+  virtual bool read(std::uint64_t offset, void* buffer, std::size_t length) const = 0;
+
+  bool contains(std::uint64_t offset, std::uint64_t length) const {
+    return offset <= size() && length <= size() - offset;
+  }
+  // The bytes of the range, or false when it is not inside the source.
+  bool readInto(std::uint64_t offset, std::uint64_t length, Bytes& bytes) const;
+};
+
+// A file opened for reading; size() is 0 when it could not be opened. Small
+// reads are served from one block read ahead, as a directory chain is
+// mostly followed forwards in small steps.
+class FileSource : public ByteSource {
+ public:
+  explicit FileSource(const char* path);
+  ~FileSource() override;
+  FileSource(const FileSource&) = delete;
+  FileSource& operator=(const FileSource&) = delete;
+
+  bool opened() const { return descriptor_ >= 0; }
+  std::uint64_t size() const override { return size_; }
+  bool read(std::uint64_t offset, void* buffer, std::size_t length) const override;
+
+ private:
+  bool readDirectly(std::uint64_t offset, void* buffer, std::size_t length) const;
+
+  int descriptor_;
+  std::uint64_t size_ = 0;
+  mutable Bytes block_;
+  mutable std::uint64_t blockOffset_ = 0;
+};
+
+// Bytes held in memory; they must outlive the source.
+class MemorySource : public ByteSource {
+ public:
+  MemorySource(const std::uint8_t* data, std::uint64_t size) : data_(data), size_(size) {}
+  std::uint64_t size() const override { return size_; }
+  bool read(std::uint64_t offset, void* buffer, std::size_t length) const override;
+
+ private:
+  const std::uint8_t* data_;
+  std::uint64_t size_;
+};
+
+}  // namespace imbrix

@@ -1,0 +1,58 @@
+#include "pages/spliced_file.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "image/save.h"
+
+namespace imbrix {
+
+namespace {
+
+bool writeAll(int descriptor, const std::uint8_t* data, std::size_t length) {
+  while (length > 0) {
+    const ssize_t written = write(descriptor, data, length);
+    if (written <= 0) return false;
+    data += written;
+    length -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+bool writePiece(int descriptor, const ByteSource& source, const Piece& piece) {
+  if (!piece.bytes.empty()) return writeAll(descriptor, piece.bytes.data(), piece.bytes.size());
+  if (!source.contains(piece.offset, piece.length)) return false;
+  static std::uint8_t buffer[1 << 16];
+  for (std::uint64_t done = 0; done < piece.length;) {
+    const std::size_t chunk =
+        static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buffer, piece.length - done));
+    if (!source.read(piece.offset + done, buffer, chunk) || !writeAll(descriptor, buffer, chunk)) {
+      return false;
+    }
+    done += chunk;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool writePieces(int descriptor, const ByteSource& source, const Splice& splice) {
+  bool written = descriptor >= 0;
+  for (const Piece& piece : splice) {
+    written = written && writePiece(descriptor, source, piece);
+  }
+  return written;
+}
+
+bool writeSplice(int descriptor, const ByteSource& source, const Splice& splice) {
+  bool written = writePieces(descriptor, source, splice);
+  if (descriptor >= 0 && close(descriptor) != 0) written = false;
+  return written;
+}
+
+bool saveSplice(const char* path, const ByteSource& source, const Splice& splice) {
+  return saveFile(path, [&](int descriptor) { return writePieces(descriptor, source, splice); });
+}
+
+}  // namespace imbrix

@@ -1,0 +1,342 @@
+#include "pages/tiff_directory.h"
+
+#include <algorithm>
+#include <limits>
+#include <unordered_set>
+
+namespace imbrix {
+
+namespace {
+
+constexpr std::uint16_t kImageWidth = 256;
+constexpr std::uint16_t kImageLength = 257;
+constexpr std::uint16_t kBitsPerSample = 258;
+constexpr std::uint16_t kCompression = 259;
+constexpr std::uint16_t kStripOffsets = 273;
+constexpr std::uint16_t kSamplesPerPixel = 277;
+constexpr std::uint16_t kStripByteCounts = 279;
+constexpr std::uint16_t kTileOffsets = 324;
+constexpr std::uint16_t kTileByteCounts = 325;
+
+constexpr std::uint16_t kTypeShort = 3;
+constexpr std::uint16_t kTypeLong = 4;
+constexpr std::uint16_t kTypeLong8 = 16;
+
+// Fields whose values are offsets into their own file, other than the strip
+// and tile offsets, which are moved: sub-directories, the old-style JPEG
+// stream, the EXIF, GPS and interoperability directories.
+bool pointsIntoItsFile(std::uint16_t tag, std::uint16_t type) {
+  return type == 13 || type == 18 || tag == 330 || tag == 513 || tag == 34665 || tag == 34853 ||
+         tag == 40965;
+}
+
+// Bytes of one value of a field type, in units that the byte order reverses
+// (a rational is two four-byte numbers); 0 for a type this reader does not
+// know.
+unsigned unitSize(std::uint16_t type) {
+  switch (type) {
+    case 1:
+    case 2:
+    case 6:
+    case 7: return 1;
+    case 3:
+    case 8: return 2;
+    case 4:
+    case 9:
+    case 11:
+    case 13: return 4;
+    case 12:
+    case 16:
+    case 17:
+    case 18: return 8;
+    default: return 0;
+  }
+}
+
+unsigned valueSize(std::uint16_t type) { return type == 5 || type == 10 ? 8 : unitSize(type); }
+
+class Numbers {
+ public:
+  explicit Numbers(const TiffFormat& format) : format_(format) {}
+
+  std::uint64_t get(const std::uint8_t* bytes, unsigned size) const {
+    std::uint64_t value = 0;
+    for (unsigned i = 0; i < size; ++i) {
+      const unsigned shift = 8 * (format_.bigEndian ? size - 1 - i : i);
+      value |= std::uint64_t{bytes[i]} << shift;
+    }
+    return value;
+  }
+  void put(std::uint8_t* bytes, std::uint64_t value, unsigned size) const {
+    for (unsigned i = 0; i < size; ++i) {
+      const unsigned shift = 8 * (format_.bigEndian ? size - 1 - i : i);
+      bytes[i] = static_cast<std::uint8_t>(value >> shift);
+    }
+  }
+  void append(Bytes& bytes, std::uint64_t value, unsigned size) const {
+    bytes.resize(bytes.size() + size);
+    put(&bytes[bytes.size() - size], value, size);
+  }
+
+  unsigned offsetSize() const { return format_.bigTiff ? 8 : 4; }
+  unsigned countSize() const { return format_.bigTiff ? 8 : 2; }  // of a directory's entries
+  unsigned entrySize() const { return format_.bigTiff ? 20 : 12; }
+  unsigned inlineSize() const { return offsetSize(); }
+  std::uint64_t maxOffset() const {
+    return format_.bigTiff ? std::numeric_limits<std::uint64_t>::max()
+                           : std::numeric_limits<std::uint32_t>::max();
+  }
+
+ private:
+  TiffFormat format_;
+};
+
+struct Field {
+  std::uint16_t tag;
+  std::uint16_t type;
+  std::uint64_t count;
+  Bytes value;  // in the byte order of the file it was read from
+};
+
+// The fields of the directory at `offset`, or of those among them that
+// `wanted` names, their values read from wherever they are stored; nothing
+// when any of it lies outside the file or a type is unknown.
+std::optional<std::vector<Field>> readFields(const ByteSource& file, const TiffFormat& format,
+                                             std::uint64_t offset,
+                                             const std::vector<std::uint16_t>& wanted = {}) {
+  const Numbers numbers(format);
+  std::uint8_t countBytes[8];
+  if (!file.read(offset, countBytes, numbers.countSize())) return std::nullopt;
+  const std::uint64_t count = numbers.get(countBytes, numbers.countSize());
+  Bytes entries;
+  if (count > file.size() ||
+      !file.readInto(offset + numbers.countSize(), count * numbers.entrySize(), entries)) {
+    return std::nullopt;
+  }
+  std::vector<Field> fields;
+  for (std::uint64_t i = 0; i < count; ++i) {
+    const std::uint8_t* entry = &entries[i * numbers.entrySize()];
+    Field field;
+    field.tag = static_cast<std::uint16_t>(numbers.get(entry, 2));
+    if (!wanted.empty() && std::find(wanted.begin(), wanted.end(), field.tag) == wanted.end()) {
+      continue;
+    }
+    field.type = static_cast<std::uint16_t>(numbers.get(entry + 2, 2));
+    field.count = numbers.get(entry + 4, numbers.offsetSize());
+    const std::uint8_t* valueField = entry + 4 + numbers.offsetSize();
+    const unsigned size = valueSize(field.type);
+    if (size == 0 || field.count > file.size() / size) return std::nullopt;
+    const std::uint64_t length = field.count * size;
+    if (length <= numbers.inlineSize()) {
+      field.value.assign(valueField, valueField + length);
+    } else if (!file.readInto(numbers.get(valueField, numbers.offsetSize()), length, field.value)) {
+      return std::nullopt;
+    }
+    fields.push_back(std::move(field));
+  }
+  return fields;
+}
+
+const Field* findField(const std::vector<Field>& fields, std::uint16_t tag) {
+  for (const Field& field : fields) {
+    if (field.tag == tag) return &field;
+  }
+  return nullptr;
+}
+
+// The field's values as unsigned numbers; empty for a type that is not one.
+std::vector<std::uint64_t> unsignedValues(const Field& field, const TiffFormat& format) {
+  std::vector<std::uint64_t> values;
+  if (field.type != kTypeShort && field.type != kTypeLong && field.type != kTypeLong8) {
+    return values;
+  }
+  const Numbers numbers(format);
+  const unsigned size = unitSize(field.type);
+  for (std::uint64_t i = 0; i < field.count; ++i) {
+    values.push_back(numbers.get(&field.value[i * size], size));
+  }
+  return values;
+}
+
+std::uint64_t firstValue(const std::vector<Field>& fields, std::uint16_t tag,
+                         const TiffFormat& format, std::uint64_t absent) {
+  const Field* field = findField(fields, tag);
+  if (field == nullptr) return absent;
+  const std::vector<std::uint64_t> values = unsignedValues(*field, format);
+  return values.empty() ? absent : values.front();
+}
+
+// The value bytes of a field read in `from` order, rewritten in `to` order.
+Bytes reordered(const Field& field, const TiffFormat& from, const TiffFormat& to) {
+  Bytes bytes = field.value;
+  const unsigned size = unitSize(field.type);
+  if (from.bigEndian != to.bigEndian && size > 1) {
+    for (std::size_t at = 0; at + size <= bytes.size(); at += size) {
+      std::reverse(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                   bytes.begin() + static_cast<std::ptrdiff_t>(at + size));
+    }
+  }
+  return bytes;
+}
+
+void padToWord(Bytes& bytes, std::uint64_t base) {
+  if ((base + bytes.size()) % 2 != 0) bytes.push_back(0);
+}
+
+// Reverses every sample of uncompressed strips, `sampleBytes` bytes each.
+void reverseSamples(Bytes& strip, unsigned sampleBytes) {
+  for (std::size_t at = 0; at + sampleBytes <= strip.size(); at += sampleBytes) {
+    std::reverse(strip.begin() + static_cast<std::ptrdiff_t>(at),
+                 strip.begin() + static_cast<std::ptrdiff_t>(at + sampleBytes));
+  }
+}
+
+}  // namespace
+
+std::optional<TiffChain> readTiffChain(const ByteSource& file) {
+  std::uint8_t header[16];
+  if (!file.read(0, header, 8)) return std::nullopt;
+  TiffChain chain;
+  if (header[0] == 'M' && header[1] == 'M') {
+    chain.format.bigEndian = true;
+  } else if (header[0] != 'I' || header[1] != 'I') {
+    return std::nullopt;
+  }
+  Numbers numbers(chain.format);
+  const std::uint64_t version = numbers.get(header + 2, 2);
+  if (version == 43) {
+    chain.format.bigTiff = true;
+    numbers = Numbers(chain.format);
+    // Offsets of 8 bytes, and two bytes that must be 0.
+    if (!file.read(8, header + 8, 8) || numbers.get(header + 4, 2) != 8 ||
+        numbers.get(header + 6, 2) != 0) {
+      return std::nullopt;
+    }
+  } else if (version != 42) {
+    return std::nullopt;
+  }
+  const std::uint64_t headerSize = chain.format.bigTiff ? 16 : 8;
+  chain.lastLinkAt = headerSize - numbers.offsetSize();
+  std::uint64_t next = numbers.get(header + chain.lastLinkAt, numbers.offsetSize());
+  std::unordered_set<std::uint64_t> seen;
+  std::uint8_t bytes[8];
+  while (next != 0) {
+    if (next < headerSize || !seen.insert(next).second) return chain;
+    if (!file.read(next, bytes, numbers.countSize())) return chain;
+    const std::uint64_t entries = numbers.get(bytes, numbers.countSize());
+    if (entries > file.size()) return chain;
+    const std::uint64_t linkAt = next + numbers.countSize() + entries * numbers.entrySize();
+    if (!file.read(linkAt, bytes, numbers.offsetSize())) return chain;
+    chain.directories.push_back(next);
+    chain.lastLinkAt = linkAt;
+    next = numbers.get(bytes, numbers.offsetSize());
+  }
+  chain.complete = true;
+  return chain;
+}
+
+std::vector<DeclaredSize> declaredTiffSizes(const ByteSource& file, const TiffChain& chain) {
+  std::vector<DeclaredSize> sizes;
+  for (const std::uint64_t offset : chain.directories) {
+    const std::optional<std::vector<Field>> fields = readFields(
+        file, chain.format, offset, {kImageWidth, kImageLength, kBitsPerSample, kSamplesPerPixel});
+    if (!fields) break;
+    const auto value = [&](std::uint16_t tag, std::uint64_t absent) {
+      return static_cast<unsigned>(std::min<std::uint64_t>(
+          firstValue(*fields, tag, chain.format, absent), std::numeric_limits<unsigned>::max()));
+    };
+    DeclaredSize size;
+    size.width = value(kImageWidth, 0);
+    size.height = value(kImageLength, 0);
+    size.bitsPerPixel = static_cast<unsigned>(std::min<std::uint64_t>(
+        std::uint64_t{value(kBitsPerSample, 1)} * value(kSamplesPerPixel, 1),
+        std::numeric_limits<unsigned>::max()));
+    sizes.push_back(size);
+  }
+  return sizes;
+}
+
+std::optional<TiffAppendix> buildTiffAppendix(const ByteSource& page, const TiffFormat& target,
+                                              std::uint64_t end) {
+  const std::optional<TiffChain> pageChain = readTiffChain(page);
+  if (!pageChain || pageChain->directories.empty()) return std::nullopt;
+  const TiffFormat& source = pageChain->format;
+  std::optional<std::vector<Field>> fields =
+      readFields(page, source, pageChain->directories.front());
+  if (!fields) return std::nullopt;
+
+  const bool tiled = findField(*fields, kTileOffsets) != nullptr;
+  const Field* offsetsField = findField(*fields, tiled ? kTileOffsets : kStripOffsets);
+  const Field* countsField = findField(*fields, tiled ? kTileByteCounts : kStripByteCounts);
+  if (offsetsField == nullptr || countsField == nullptr) return std::nullopt;
+  const std::vector<std::uint64_t> offsets = unsignedValues(*offsetsField, source);
+  const std::vector<std::uint64_t> counts = unsignedValues(*countsField, source);
+  if (offsets.size() != counts.size()) return std::nullopt;
+
+  const unsigned bitsPerSample =
+      static_cast<unsigned>(firstValue(*fields, kBitsPerSample, source, 1));
+  const bool reverse = source.bigEndian != target.bigEndian && bitsPerSample > 8;
+  if (reverse && (firstValue(*fields, kCompression, source, 1) != 1 || bitsPerSample % 8 != 0)) {
+    return std::nullopt;
+  }
+
+  const Numbers numbers(target);
+  TiffAppendix appendix;
+  Bytes& bytes = appendix.bytes;
+  padToWord(bytes, end);
+  std::vector<std::uint64_t> moved;
+  Bytes strip;
+  for (std::size_t i = 0; i < offsets.size(); ++i) {
+    if (!page.readInto(offsets[i], counts[i], strip)) return std::nullopt;
+    if (reverse) reverseSamples(strip, bitsPerSample / 8);
+    moved.push_back(end + bytes.size());
+    bytes.insert(bytes.end(), strip.begin(), strip.end());
+  }
+  padToWord(bytes, end);
+
+  // The directory, then the values too long to stand in its entries.
+  appendix.directoryOffset = end + bytes.size();
+  const std::uint64_t directorySize =
+      numbers.countSize() + fields->size() * numbers.entrySize() + numbers.offsetSize();
+  Bytes directory;
+  Bytes values;
+  numbers.append(directory, fields->size(), numbers.countSize());
+  for (const Field& field : *fields) {
+    if (pointsIntoItsFile(field.tag, field.type)) return std::nullopt;
+    if (!target.bigTiff && (field.type == kTypeLong8 || field.type > 16)) return std::nullopt;
+    Field written{field.tag, field.type, field.count, {}};
+    if (&field == offsetsField) {
+      written.type = target.bigTiff ? kTypeLong8 : kTypeLong;
+      for (const std::uint64_t offset : moved) {
+        numbers.append(written.value, offset, unitSize(written.type));
+      }
+    } else {
+      written.value = reordered(field, source, target);
+    }
+    numbers.append(directory, written.tag, 2);
+    numbers.append(directory, written.type, 2);
+    numbers.append(directory, written.count, numbers.offsetSize());
+    if (written.value.size() <= numbers.inlineSize()) {
+      written.value.resize(numbers.inlineSize(), 0);
+      directory.insert(directory.end(), written.value.begin(), written.value.end());
+    } else {
+      numbers.append(directory, appendix.directoryOffset + directorySize + values.size(),
+                     numbers.offsetSize());
+      values.insert(values.end(), written.value.begin(), written.value.end());
+      padToWord(values, 0);
+    }
+  }
+  numbers.append(directory, 0, numbers.offsetSize());
+  bytes.insert(bytes.end(), directory.begin(), directory.end());
+  bytes.insert(bytes.end(), values.begin(), values.end());
+  if (end + bytes.size() > numbers.maxOffset()) return std::nullopt;
+  return appendix;
+}
+
+Bytes tiffOffsetBytes(const TiffFormat& format, std::uint64_t offset) {
+  Bytes bytes;
+  Numbers(format).append(bytes, offset, Numbers(format).offsetSize());
+  return bytes;
+}
+
+}  // namespace imbrix

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "pages/byte_source.h"
+#include "pages/declared_size.h"
+
+namespace imbrix {
+
+// How a TIFF stores numbers and offsets: its byte order and whether it is a
+// BigTIFF (8-byte offsets and counts) or a classic one.
+struct TiffFormat {
+  bool bigEndian = false;
+  bool bigTiff = false;
+};
+
+// The chain of image directories of a TIFF, as far as it could be followed.
+struct TiffChain {
+  TiffFormat format;
+  std::vector<std::uint64_t> directories;  // each directory's offset, in page order
+  // Where the offset that ends the chain is stored: the last directory's
+  // next-directory field, or the header's when there is no directory.
+  std::uint64_t lastLinkAt = 0;
+  // True when every directory lies inside the file and the chain ends with a
+  // zero offset, without a loop.
+  bool complete = false;
+};
+
+// Follows the directory chain of a TIFF; nothing when the header is not one.
+std::optional<TiffChain> readTiffChain(const ByteSource& file);
+
+// What each directory of the chain declares, page by page, up to the first
+// whose fields cannot be read.
+std::vector<DeclaredSize> declaredTiffSizes(const ByteSource& file, const TiffChain& chain);
+
+// What a TIFF gains at its end to hold one more page: the page's strips or
+// tiles as encoded, then its directory, all laid out for `target` from the
+// offset `end` on.
+struct TiffAppendix {
+  Bytes bytes;
+  std::uint64_t directoryOffset = 0;
+};
+
+// Takes the first page of the one-page TIFF `page`, its strips copied as they
+// are, its fields unchanged but for where the strips now lie. Nothing when
+// the page cannot be moved: a field that points elsewhere in its file (a
+// sub-directory), a TIFF too large for classic offsets, or samples wider than
+// a byte, compressed, going into a file of the other byte order.
+std::optional<TiffAppendix> buildTiffAppendix(const ByteSource& page, const TiffFormat& target,
+                                              std::uint64_t end);
+
+// The bytes of an offset field pointing at `offset`, as `format` stores it.
+Bytes tiffOffsetBytes(const TiffFormat& format, std::uint64_t offset);
+
+}  // namespace imbrix
