@@ -5,18 +5,12 @@
 #include "cli/messages.h"
 #include "image/in_place.h"
 #include "image/load.h"
+#include "image/release.h"
 #include "image/save.h"
 
 namespace imbrix {
 
 namespace {
-
-// Releases the images from left to right, the order each failure path of
-// these operations lays down.
-template <typename... Held>
-void release(Held&... held) {
-  (held.reset(), ...);
-}
 
 bool sameSize(FIBITMAP* first, FIBITMAP* second) {
   return FreeImage_GetWidth(first) == FreeImage_GetWidth(second) &&

@@ -5,6 +5,7 @@
 
 #include "cli/messages.h"
 #include "image/load.h"
+#include "image/release.h"
 #include "image/save.h"
 #include "single/depth.h"
 #include "tiles/blank.h"
@@ -32,19 +33,20 @@ void splitTiles(FREE_IMAGE_FORMAT source, int tileWidth, int tileHeight, const c
       if (isBlankCell(grid.get(), tile, cell)) continue;
       ImagePtr tileImage = copyCell(grid.get(), tile, cell);
       if (!tileImage) {
-        grid.reset();
+        release(grid);
         fail("Failed to create tile");
       }
 
       const std::string name = buildTileName(prefix, tileNumber, suffix);
       if (!saveImage(source, tileImage.get(), name.c_str())) {
-        tileImage.reset();
-        grid.reset();
+        release(tileImage, grid);
         fail("Failed to save ", name);
       }
+      release(tileImage);
       ++tileNumber;
     }
   }
+  release(grid);
 }
 
 }  // namespace imbrix
