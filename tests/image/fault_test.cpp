@@ -92,6 +92,7 @@ TEST(LibraryFault, KeptTriggersEndWithTheToolsOwnLineAndNothingLeftBehind) {
     std::size_t optionBytes;  // what the fuzz target reads before the file
     std::vector<std::string> arguments;
     const char* lastLine;
+    bool aloneOnly = false;
   } cases[] = {
       {"tif-planar-separate-1bit.load",
        1,
@@ -101,10 +102,14 @@ TEST(LibraryFault, KeptTriggersEndWithTheToolsOwnLineAndNothingLeftBehind) {
        0,
        {"-ftif", "-m", "in.tif", "page", ".tif"},
        "Error: The image library crashed while processing in.tif"},
+      // A write past the pixel block, which glibc catches at the block's free
+      // in a process of its own; in a batch's job, forked from a process
+      // whose heap lies otherwise, it goes unseen.
       {"tga-rle16-truncated.load",
        1,
        {"-ftga", "-ctga", "in.tga", "out.tga"},
-       "Error: The image library crashed while processing in.tga"},
+       "Error: The image library crashed while processing in.tga",
+       true},
       // Refused before the library reads it since the trigger was kept.
       {"tga-rle-colormap-past-end.convert",
        1,
@@ -116,7 +121,10 @@ TEST(LibraryFault, KeptTriggersEndWithTheToolsOwnLineAndNothingLeftBehind) {
     TempDir dir;
     const std::string input = c.arguments[2];
     writeFile(dir.file(input), keptLibraryTrigger(c.trigger, c.optionBytes));
-    const RunResult run = runImbrix(c.arguments, dir.path());
+    std::vector<std::string> alone{IMBRIX_BINARY};
+    alone.insert(alone.end(), c.arguments.begin(), c.arguments.end());
+    const RunResult run =
+        c.aloneOnly ? runProgram(alone, dir.path()) : runImbrix(c.arguments, dir.path());
     EXPECT_EQ(run.exitCode, 2);
     ASSERT_FALSE(run.out.empty());
     const std::string lastLine = std::string(c.lastLine) + "\n";
