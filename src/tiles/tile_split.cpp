@@ -29,12 +29,16 @@ void splitTiles(FREE_IMAGE_FORMAT source, int tileWidth, int tileHeight, const c
   for (unsigned row = 0; row < cells.rows; ++row) {
     for (unsigned column = 0; column < cells.columns; ++column) {
       const Cell cell{column, row};
-      // Tested in place: a blank cell is never copied out.
-      if (isBlankCell(grid.get(), tile, cell)) continue;
       ImagePtr tileImage = copyCell(grid.get(), tile, cell);
       if (!tileImage) {
         release(grid);
         fail("Failed to create tile");
+      }
+      // Copied, then tested: a test in the grid itself, to spare the blank
+      // cells their copy, made no difference a whole split could measure.
+      if (isBlankImage(tileImage.get())) {
+        release(tileImage);
+        continue;
       }
 
       const std::string name = buildTileName(prefix, tileNumber, suffix);
