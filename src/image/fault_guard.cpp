@@ -37,7 +37,7 @@ void removeLeftovers() {
 
 // The linker's bounds of the executable's code: the tool's own, as the image
 // library and its codecs are shared libraries.
-extern "C" const char __executable_start;
+extern "C" const char __executable_start;  // NOLINT(bugprone-reserved-identifier)
 extern "C" const char etext;
 
 std::uintptr_t faultingInstruction(const void* context) {

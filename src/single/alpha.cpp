@@ -35,7 +35,7 @@ void copyAlphaValues(FIBITMAP* image, FIBITMAP* alpha) {
 // grey ramp (a reversed ramp, colours), so those values are copied here; a
 // size mismatch stays a refusal.
 bool insertAlpha(FIBITMAP* image, FIBITMAP* alpha) {
-  if (FreeImage_SetChannel(image, alpha, FICC_ALPHA)) return true;
+  if (FreeImage_SetChannel(image, alpha, FICC_ALPHA) != FALSE) return true;
   if (!sameSize(image, alpha)) return false;
   copyAlphaValues(image, alpha);
   return true;
