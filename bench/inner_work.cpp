@@ -37,14 +37,6 @@ void blankTestOfBlankCopy(benchmark::State& state) {
 }
 BENCHMARK(blankTestOfBlankCopy);
 
-void blankTestInPlace(benchmark::State& state) {
-  const ImagePtr sheet = makeSheet();
-  const Cell cell{state.range(0), 0};
-  for (auto _ : state) benchmark::DoNotOptimize(imbrix::isBlankCell(sheet.get(), kCell, cell));
-}
-// Cell 0 is blank (every byte read); cell 1 differs only in the last row read.
-BENCHMARK(blankTestInPlace)->Arg(0)->Arg(1);
-
 void cellCopy(benchmark::State& state) {
   const ImagePtr sheet = makeSheet();
   for (auto _ : state) {

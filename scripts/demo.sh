@@ -5,6 +5,7 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh >/dev/null
 out=$(mktemp -d)
 echo "\$ build/imbrix -ftga -cpng samples/badge.tga $out/badge.png"
-build/imbrix -ftga -cpng samples/badge.tga "$out/badge.png"
-echo "exit code $?"
+status=0
+build/imbrix -ftga -cpng samples/badge.tga "$out/badge.png" || status=$?
+echo "exit code $status"
 ls -l "$out"

@@ -268,7 +268,7 @@ class JobRunner {
     const int argc = static_cast<int>(argv.size() - 1);
     if (isBatchCommandLine(argc, argv.data())) std::exit(runBatch(argc, argv.data()));
     const Command command = checkedCommand(argc, argv.data());
-    guardProcess();
+    guardProcess(command);
     runOnStartedLibrary(command);
     std::exit(kExitSuccess);
   }

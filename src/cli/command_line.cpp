@@ -21,17 +21,18 @@ struct OperationEntry {
   char letter;
   Operation operation;
   int argumentCount;
+  int firstName;  // where the files, prefix and suffix begin, after the options
   const char* countMessage;
 };
 
 constexpr OperationEntry kOperations[] = {
-    {'c', Operation::Convert, 5, "Must specify exactly 2 filenames"},
-    {'s', Operation::SplitAlpha, 6, "Must specify exactly 3 filenames"},
-    {'j', Operation::JoinAlpha, 6, "Must specify exactly 3 filenames"},
-    {'m', Operation::SplitPages, 6, "Must specify 1 filename, a prefix, and a suffix"},
-    {'a', Operation::AppendPage, 5, "Must specify exactly 2 filenames"},
-    {'t', Operation::SplitTiles, 8, "Must specify 1 filename, a prefix, and a suffix"},
-    {'i', Operation::InsertTile, 8, "Must specify exactly 2 filenames"},
+    {'c', Operation::Convert, 5, 3, "Must specify exactly 2 filenames"},
+    {'s', Operation::SplitAlpha, 6, 3, "Must specify exactly 3 filenames"},
+    {'j', Operation::JoinAlpha, 6, 3, "Must specify exactly 3 filenames"},
+    {'m', Operation::SplitPages, 6, 3, "Must specify 1 filename, a prefix, and a suffix"},
+    {'a', Operation::AppendPage, 5, 3, "Must specify exactly 2 filenames"},
+    {'t', Operation::SplitTiles, 8, 5, "Must specify 1 filename, a prefix, and a suffix"},
+    {'i', Operation::InsertTile, 8, 6, "Must specify exactly 2 filenames"},
 };
 
 const OperationEntry* findOperation(const char* option) {
@@ -84,7 +85,6 @@ Decision checkCommandLine(int argc, char** argv) {
   if (!isFormatOption(argv[1], 'f')) return usage("Must specify -f as first parameter");
 
   Command command;
-  command.argv = argv;
   command.source = parseFormat(argv[1] + 2);
   if (command.source == FIF_UNKNOWN) return usage("Invalid file type specified for -f");
 
@@ -118,6 +118,7 @@ Decision checkCommandLine(int argc, char** argv) {
   }
 
   if (argc != entry->argumentCount) return usage(entry->countMessage);
+  command.names.assign(argv + entry->firstName, argv + argc);
 
   Decision run;
   run.kind = Decision::Kind::Run;

@@ -2,6 +2,9 @@
 
 #include <FreeImage.h>
 
+#include <string>
+#include <vector>
+
 namespace imbrix {
 
 enum class Operation {
@@ -22,7 +25,7 @@ struct Command {
   int tileWidth = 0;                       // -t and -i
   int tileHeight = 0;                      // -t and -i
   int maxColumns = 0;                      // -i only; 0 means no limit
-  char** argv = nullptr;                   // file names are taken from their fixed positions
+  std::vector<std::string> names;          // the files, prefix and suffix, in command-line order
 };
 
 // The verdict on a command line, reached before any file or library is touched.

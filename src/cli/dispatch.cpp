@@ -1,7 +1,9 @@
 #include "cli/dispatch.h"
 
-#include "cli/fault_guard.h"
 #include "cli/messages.h"
+#include "cli/process_settings.h"
+#include "cli/sanitizers.h"
+#include "image/fault_guard.h"
 #include "image/tiff_messages.h"
 #include "pages/page_append.h"
 #include "pages/page_split.h"
@@ -15,19 +17,19 @@ namespace imbrix {
 namespace {
 
 void runOperation(const Command& command) {
-  char** argv = command.argv;
   const FREE_IMAGE_FORMAT src = command.source;
+  const auto name = [&command](std::size_t index) { return command.names[index].c_str(); };
   switch (command.operation) {
-    case Operation::Convert: convertImage(src, command.target, argv[3], argv[4]); break;
-    case Operation::SplitAlpha: splitAlpha(src, argv[3], argv[4], argv[5]); break;
-    case Operation::JoinAlpha: joinAlpha(src, argv[3], argv[4], argv[5]); break;
-    case Operation::SplitPages: splitPages(src, argv[3], argv[4], argv[5]); break;
-    case Operation::AppendPage: appendPage(src, argv[3], argv[4]); break;
+    case Operation::Convert: convertImage(src, command.target, name(0), name(1)); break;
+    case Operation::SplitAlpha: splitAlpha(src, name(0), name(1), name(2)); break;
+    case Operation::JoinAlpha: joinAlpha(src, name(0), name(1), name(2)); break;
+    case Operation::SplitPages: splitPages(src, name(0), name(1), name(2)); break;
+    case Operation::AppendPage: appendPage(src, name(0), name(1)); break;
     case Operation::SplitTiles:
-      splitTiles(src, command.tileWidth, command.tileHeight, argv[5], argv[6], argv[7]);
+      splitTiles(src, command.tileWidth, command.tileHeight, name(0), name(1), name(2));
       break;
     case Operation::InsertTile:
-      insertTile(src, command.tileWidth, command.tileHeight, command.maxColumns, argv[6], argv[7]);
+      insertTile(src, command.tileWidth, command.tileHeight, command.maxColumns, name(0), name(1));
       break;
   }
 }
@@ -44,10 +46,14 @@ Command checkedCommand(int argc, char** argv) {
   return decision.command;
 }
 
-void guardProcess() {
-  installFaultHandlers();
+// Under the sanitizers a fault is theirs to report, on standard error.
+void guardProcess(const Command& command) {
+  if (!underAddressSanitizer()) {
+    installFaultHandlers();
+    quietStandardError();
+  }
   installInterruptHandlers();
-  capAddressSpace();
+  applyProcessSettings(command.operation);
 }
 
 void startLibrary() {
@@ -62,7 +68,7 @@ void runOnStartedLibrary(const Command& command) {
 }
 
 void runCommand(const Command& command) {
-  guardProcess();
+  guardProcess(command);
   startLibrary();
   runOnStartedLibrary(command);
 }

@@ -13,8 +13,10 @@ Command checkedCommand(int argc, char** argv);
 // The same as guardProcess, startLibrary and runOnStartedLibrary in turn.
 void runCommand(const Command& command);
 
-// The fault handlers and the address-space cap, for this process only.
-void guardProcess();
+// The fault handlers, the interrupt handlers and the process settings the
+// command runs under, for this process only; outside the sanitizer build,
+// also standard error pointed at /dev/null.
+void guardProcess(const Command& command);
 
 // Initialises the library and installs the tool's message hooks.
 void startLibrary();

@@ -11,7 +11,7 @@ struct ImageDeleter {
 };
 
 // The one owner of a FreeImage image. Failure paths end the process through
-// fail(), which runs no destructors, so they release with reset() first.
+// fail(), which runs no destructors, so they release first (image/release.h).
 using ImagePtr = std::unique_ptr<FIBITMAP, ImageDeleter>;
 
 }  // namespace imbrix

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "image/file_bytes.h"
-#include "image/input_file.h"
+#include "image/pixel_budget.h"
 
 namespace imbrix {
 

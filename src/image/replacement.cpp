@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "image/save.h"
+#include "image/fault_guard.h"
 
 namespace imbrix {
 

@@ -3,23 +3,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 
-#include "cli/fault_guard.h"
 #include "cli/messages.h"
+#include "image/fault_guard.h"
 #include "image/replacement.h"
 #include "image/tiff_metadata.h"
 
 namespace imbrix {
 
 namespace {
-
-char temporaryPath[PATH_MAX + 1];
 
 // The encoder's view of the new content's file: buffered writes straight to
 // its descriptor, which stays open for the replacement. A stream of the C
@@ -140,19 +136,5 @@ bool saveImage(FREE_IMAGE_FORMAT format, FIBITMAP* image, const char* path, Dura
   return saveFile(
       path, [&](int descriptor) { return encodeInto(descriptor, format, image); }, durability);
 }
-
-// The first byte goes last when a name is noted and first when it is
-// cleared, so that a handler running in between sees either the whole name
-// or none.
-void notePendingTemporaryFile(const char* path) {
-  temporaryPath[0] = '\0';
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-  if (path[0] == '\0') return;
-  std::strncpy(temporaryPath + 1, path + 1, PATH_MAX - 1);
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-  temporaryPath[0] = path[0];
-}
-
-const char* pendingTemporaryFile() { return temporaryPath; }
 
 }  // namespace imbrix

@@ -21,10 +21,4 @@ bool saveImage(FREE_IMAGE_FORMAT format, FIBITMAP* image, const char* path,
 bool saveFile(const char* path, const std::function<bool(int)>& writeContent,
               Durability durability = Durability::Ordinary);
 
-// The named temporary file a save in progress has, or "" when it has none;
-// read by the signal handlers, so it is a plain, always-terminated buffer,
-// and a handler never sees a name half-written.
-const char* pendingTemporaryFile();
-void notePendingTemporaryFile(const char* path);
-
 }  // namespace imbrix

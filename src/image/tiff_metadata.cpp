@@ -24,7 +24,7 @@ void dropExifOnlyMainTags(FIBITMAP* image) {
   if (search == nullptr) return;
   do {
     if (isExifOnlyTag(FreeImage_GetTagID(tag))) doomed.emplace_back(FreeImage_GetTagKey(tag));
-  } while (FreeImage_FindNextMetadata(search, &tag));
+  } while (FreeImage_FindNextMetadata(search, &tag) != FALSE);
   FreeImage_FindCloseMetadata(search);
   for (const std::string& key : doomed) {
     FreeImage_SetMetadata(FIMD_EXIF_MAIN, image, key.c_str(), nullptr);

@@ -1,8 +1,8 @@
 #include "pages/multipage.h"
 
-#include "cli/fault_guard.h"
+#include "image/admission.h"
+#include "image/fault_guard.h"
 #include "image/image_ptr.h"
-#include "image/input_file.h"
 #include "image/preflight.h"
 #include "pages/icon_directory.h"
 #include "pages/tiff_directory.h"

@@ -15,7 +15,8 @@ struct MultipageCloser {
 };
 
 // The one owner of an open multipage file. Failure paths end the process
-// through fail(), which runs no destructors, so they close with reset() first.
+// through fail(), which runs no destructors, so they close first
+// (image/release.h).
 using MultipagePtr = std::unique_ptr<FIMULTIBITMAP, MultipageCloser>;
 
 // Opens an existing multipage file for reading only: no working file is

@@ -4,11 +4,12 @@
 #include <limits>
 #include <optional>
 
-#include "cli/fault_guard.h"
 #include "cli/messages.h"
+#include "image/admission.h"
+#include "image/fault_guard.h"
 #include "image/file_lock.h"
-#include "image/input_file.h"
 #include "image/load.h"
+#include "image/release.h"
 #include "image/replacement.h"
 #include "pages/byte_source.h"
 #include "pages/encoded_page.h"
@@ -103,11 +104,6 @@ std::optional<Splice> joinTiff(const TiffChain& former, std::uint64_t fileSize,
                 sourceRange(afterLink, fileSize - afterLink), ownBytes(std::move(appendix->bytes))};
 }
 
-[[noreturn]] void discardAndFail(Replacement& copy, const char* message, const char* fileName) {
-  copy.discard();
-  fail(message, fileName);
-}
-
 }  // namespace
 
 // Through its multipage interface the library would rewrite the whole file
@@ -137,11 +133,17 @@ void appendPage(FREE_IMAGE_FORMAT source, const char* multipageFile, const char*
   if (!copy.created()) fail("Failed to load multipage file ", multipageFile);
 
   LoadResult loaded = loadImage(source, singlePageFile);
-  if (!loaded.image) discardAndFail(copy, loaded.failure, singlePageFile);
+  if (!loaded.image) {
+    release(copy);
+    fail(loaded.failure, singlePageFile);
+  }
   noteFileInProgress(multipageFile);
   const EncodedPage page(source, loaded.image.get(), encodingFlags(*former, loaded.image.get()));
-  loaded.image.reset();
-  if (!page.encoded()) discardAndFail(copy, "Failed to save ", multipageFile);
+  release(loaded.image);
+  if (!page.encoded()) {
+    release(copy);
+    fail("Failed to save ", multipageFile);
+  }
 
   const std::optional<Splice> joined = former->icon
                                            ? joinIcon(*former->icon, file.size(), page.bytes())
@@ -149,7 +151,8 @@ void appendPage(FREE_IMAGE_FORMAT source, const char* multipageFile, const char*
   if (!joined || !writeSplice(copy.releaseDescriptor(), file, *joined) ||
       !holdsPages(source, copy.temporaryPath().c_str(), former->pageCount() + 1) ||
       !copy.commit()) {
-    discardAndFail(copy, "Failed to save ", multipageFile);
+    release(copy);
+    fail("Failed to save ", multipageFile);
   }
 }
 

@@ -5,7 +5,8 @@
 #include <vector>
 
 #include "cli/messages.h"
-#include "image/input_file.h"
+#include "image/admission.h"
+#include "image/release.h"
 #include "image/save.h"
 #include "image/tiff_directories.h"
 #include "pages/byte_source.h"
@@ -45,7 +46,7 @@ void splitPages(FREE_IMAGE_FORMAT source, const char* multipageFile, const char*
   const std::optional<IconDirectory> icon =
       source == FIF_ICO ? readIconDirectory(bytes) : std::nullopt;
   if (source == FIF_ICO && (!icon || icon->entries.size() != static_cast<size_t>(pageCount))) {
-    file.reset();
+    release(file);
     fail("Failed to load multipage file ", multipageFile);
   }
   const std::vector<DeclaredSize> declared = declaredPageSizes(source, bytes);
@@ -56,12 +57,12 @@ void splitPages(FREE_IMAGE_FORMAT source, const char* multipageFile, const char*
     if (index < declared.size() &&
         declaresTooMuch(source, declared[index].width, declared[index].height,
                         declared[index].bitsPerPixel, bytes.size(), directories.faxCoded(index))) {
-      file.reset();
+      release(file);
       fail("Image too large: ", multipageFile);
     }
     LockedPage page(file.get(), pageNumber);
     if (!page) {
-      file.reset();
+      release(file);
       fail("Error locking page");
     }
     directories.dropUndeclaredTransparency(page.get(), static_cast<std::size_t>(pageNumber));
@@ -73,11 +74,12 @@ void splitPages(FREE_IMAGE_FORMAT source, const char* multipageFile, const char*
         icon ? saveIconEntry(bytes, icon->kind, icon->entries[index], page.get(), name.c_str())
              : saveImage(source, page.get(), name.c_str());
     if (!saved) {
-      page.reset();
-      file.reset();
+      release(page, file);
       fail("Failed to save ", name);
     }
+    release(page);
   }
+  release(file);
 }
 
 }  // namespace imbrix

@@ -5,18 +5,12 @@
 #include "cli/messages.h"
 #include "image/in_place.h"
 #include "image/load.h"
+#include "image/release.h"
 #include "image/save.h"
 
 namespace imbrix {
 
 namespace {
-
-// Releases the images from left to right, the order each failure path of
-// these operations lays down.
-template <typename... Held>
-void release(Held&... held) {
-  (held.reset(), ...);
-}
 
 bool sameSize(FIBITMAP* first, FIBITMAP* second) {
   return FreeImage_GetWidth(first) == FreeImage_GetWidth(second) &&
@@ -41,7 +35,7 @@ void copyAlphaValues(FIBITMAP* image, FIBITMAP* alpha) {
 // grey ramp (a reversed ramp, colours), so those values are copied here; a
 // size mismatch stays a refusal.
 bool insertAlpha(FIBITMAP* image, FIBITMAP* alpha) {
-  if (FreeImage_SetChannel(image, alpha, FICC_ALPHA)) return true;
+  if (FreeImage_SetChannel(image, alpha, FICC_ALPHA) != FALSE) return true;
   if (!sameSize(image, alpha)) return false;
   copyAlphaValues(image, alpha);
   return true;

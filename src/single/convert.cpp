@@ -3,6 +3,7 @@
 #include "cli/messages.h"
 #include "image/in_place.h"
 #include "image/load.h"
+#include "image/release.h"
 #include "image/save.h"
 #include "single/depth.h"
 
@@ -13,15 +14,16 @@ void convertImage(FREE_IMAGE_FORMAT source, FREE_IMAGE_FORMAT target, const char
   LoadResult loaded = loadImage(source, fromFile);
   if (!loaded.image) fail(loaded.failure, fromFile);
   if (wouldDropPages(source, fromFile, toFile)) {
-    loaded.image.reset();
+    release(loaded.image);
     fail(kDropsPages, toFile);
   }
   ImagePtr image = normalizeDepth(std::move(loaded.image));
 
   if (!saveImage(target, image.get(), toFile)) {
-    image.reset();
+    release(image);
     fail("Failed to save ", toFile);
   }
+  release(image);
 }
 
 }  // namespace imbrix

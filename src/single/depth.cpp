@@ -1,6 +1,7 @@
 #include "single/depth.h"
 
 #include "cli/messages.h"
+#include "image/release.h"
 
 namespace imbrix {
 
@@ -34,7 +35,7 @@ ImagePtr normalizeDepth(ImagePtr image) {
 
   const unsigned finalDepth = FreeImage_GetBPP(image.get());
   if (finalDepth != 24 && finalDepth != 32) {
-    image.reset();
+    release(image);
     fail("Only 8, 24, or 32bpp images are supported");
   }
   return image;

@@ -2,7 +2,7 @@
 
 #include <climits>
 
-#include "image/input_file.h"
+#include "image/pixel_budget.h"
 
 namespace imbrix {
 

@@ -6,6 +6,7 @@
 #include "image/file_lock.h"
 #include "image/in_place.h"
 #include "image/load.h"
+#include "image/release.h"
 #include "image/save.h"
 #include "single/depth.h"
 #include "tiles/blank.h"
@@ -17,37 +18,33 @@ namespace imbrix {
 
 namespace {
 
-// The grid and the tile to put into it, held from their loads to the end.
-struct Sheet {
-  ImagePtr grid;
-  ImagePtr tile;
-};
-
-[[noreturn]] void releaseAndFail(Sheet& sheet, const char* message,
-                                 const char* fileName = nullptr) {
-  sheet.grid.reset();
-  sheet.tile.reset();
-  fail(message, fileName);
-}
-
-void checkTileFits(Sheet& sheet, TileSize tile) {
-  if (FreeImage_GetWidth(sheet.tile.get()) != static_cast<unsigned>(tile.width) ||
-      FreeImage_GetHeight(sheet.tile.get()) != static_cast<unsigned>(tile.height)) {
-    releaseAndFail(sheet, "Single tile image size does not match -w and -h parameters");
+// The grid and the tile are held from their loads to the end, and released
+// in that order on every path.
+void checkTileFits(ImagePtr& grid, ImagePtr& tileImage, TileSize tile) {
+  if (FreeImage_GetWidth(tileImage.get()) != static_cast<unsigned>(tile.width) ||
+      FreeImage_GetHeight(tileImage.get()) != static_cast<unsigned>(tile.height)) {
+    release(grid, tileImage);
+    fail("Single tile image size does not match -w and -h parameters");
   }
-  if (FreeImage_GetBPP(sheet.tile.get()) != FreeImage_GetBPP(sheet.grid.get())) {
-    releaseAndFail(sheet, "Image BPPs do not match");
+  if (FreeImage_GetBPP(tileImage.get()) != FreeImage_GetBPP(grid.get())) {
+    release(grid, tileImage);
+    fail("Image BPPs do not match");
   }
 }
 
 // The first blank cell of the bottom row, searched left to right whatever the
 // column limit; when the row has none, the column just past its end.
-Cell findBlankCell(Sheet& sheet, TileGrid cells, TileSize tile) {
+Cell findBlankCell(ImagePtr& grid, ImagePtr& tileImage, TileGrid cells, TileSize tile) {
   Cell cell{0, static_cast<std::int64_t>(cells.rows) - 1};
   for (; cell.column < cells.columns; ++cell.column) {
-    ImagePtr copy = copyCell(sheet.grid.get(), tile, cell);
-    if (!copy) releaseAndFail(sheet, "Failed to create tile");
-    if (isBlankImage(copy.get())) break;
+    ImagePtr copy = copyCell(grid.get(), tile, cell);
+    if (!copy) {
+      release(grid, tileImage);
+      fail("Failed to create tile");
+    }
+    const bool blank = isBlankImage(copy.get());
+    release(copy);
+    if (blank) break;
   }
   return cell;
 }
@@ -56,25 +53,28 @@ Cell findBlankCell(Sheet& sheet, TileGrid cells, TileSize tile) {
 // its top-left; every cell the growth adds is therefore blank. The canvas
 // takes the grid's depth, masks and palette (transparency included) and
 // nothing else.
-void growGrid(Sheet& sheet, const Growth& growth) {
-  FIBITMAP* grid = sheet.grid.get();
+void growGrid(ImagePtr& grid, ImagePtr& tileImage, const Growth& growth) {
+  FIBITMAP* old = grid.get();
   ImagePtr canvas(FreeImage_Allocate(
-      growth.canvasWidth, growth.canvasHeight, static_cast<int>(FreeImage_GetBPP(grid)),
-      FreeImage_GetRedMask(grid), FreeImage_GetGreenMask(grid), FreeImage_GetBlueMask(grid)));
-  if (!canvas) releaseAndFail(sheet, "Failed to enlarge tiled image");
-  if (FreeImage_GetBPP(grid) == 8) {
-    std::memcpy(FreeImage_GetPalette(canvas.get()), FreeImage_GetPalette(grid),
+      growth.canvasWidth, growth.canvasHeight, static_cast<int>(FreeImage_GetBPP(old)),
+      FreeImage_GetRedMask(old), FreeImage_GetGreenMask(old), FreeImage_GetBlueMask(old)));
+  if (!canvas) {
+    release(grid, tileImage);
+    fail("Failed to enlarge tiled image");
+  }
+  if (FreeImage_GetBPP(old) == 8) {
+    std::memcpy(FreeImage_GetPalette(canvas.get()), FreeImage_GetPalette(old),
                 FreeImage_GetColorsUsed(canvas.get()) * sizeof(RGBQUAD));
-    FreeImage_SetTransparencyTable(canvas.get(), FreeImage_GetTransparencyTable(grid),
-                                   static_cast<int>(FreeImage_GetTransparencyCount(grid)));
+    FreeImage_SetTransparencyTable(canvas.get(), FreeImage_GetTransparencyTable(old),
+                                   static_cast<int>(FreeImage_GetTransparencyCount(old)));
   }
   // The old grid does not fit when it is wider or taller than whole cells in
   // the direction that did not grow.
-  if (!pasteUnblended(canvas.get(), grid, 0, 0)) {
-    canvas.reset();
-    releaseAndFail(sheet, "Failed to enlarge tiled image");
+  if (!pasteUnblended(canvas.get(), old, 0, 0)) {
+    release(canvas, grid, tileImage);
+    fail("Failed to enlarge tiled image");
   }
-  sheet.grid = std::move(canvas);
+  grid = std::move(canvas);
 }
 
 }  // namespace
@@ -83,46 +83,49 @@ void insertTile(FREE_IMAGE_FORMAT source, int tileWidth, int tileHeight, int max
                 const char* tiledFile, const char* tileFile) {
   // Runs into the same sheet wait for each other, so that none loses a tile.
   const FileLock lock(tiledFile);
-  Sheet sheet;
   LoadResult loadedGrid = loadImage(source, tiledFile);
   if (!loadedGrid.image) fail(loadedGrid.failure, tiledFile);
   if (wouldDropPages(source, tiledFile, tiledFile)) {
-    loadedGrid.image.reset();
+    release(loadedGrid.image);
     fail(kDropsPages, tiledFile);
   }
-  sheet.grid = normalizeDepth(std::move(loadedGrid.image));
+  ImagePtr grid = normalizeDepth(std::move(loadedGrid.image));
 
   LoadResult loadedTile = loadImage(source, tileFile);
   if (!loadedTile.image) {
-    sheet.grid.reset();
+    release(grid);
     fail(loadedTile.failure, tileFile);
   }
-  sheet.tile = normalizeDepth(std::move(loadedTile.image));
-  sheet.tile = matchPngTileDepth(source, sheet.grid.get(), std::move(sheet.tile));
+  ImagePtr tileImage = normalizeDepth(std::move(loadedTile.image));
+  tileImage = matchPngTileDepth(source, grid.get(), std::move(tileImage));
 
   const TileSize tile{tileWidth, tileHeight};
-  checkTileFits(sheet, tile);
+  checkTileFits(grid, tileImage, tile);
 
   const TileGrid cells =
-      tileGridOf(FreeImage_GetWidth(sheet.grid.get()), FreeImage_GetHeight(sheet.grid.get()), tile);
-  Cell insertion = findBlankCell(sheet, cells, tile);
+      tileGridOf(FreeImage_GetWidth(grid.get()), FreeImage_GetHeight(grid.get()), tile);
+  Cell insertion = findBlankCell(grid, tileImage, cells, tile);
   if (insertion.column == cells.columns) {
     const std::optional<Growth> growth = planGrowth(cells, tile, maxColumns);
-    if (!growth) releaseAndFail(sheet, "Failed to enlarge tiled image");
-    growGrid(sheet, *growth);
+    if (!growth) {
+      release(grid, tileImage);
+      fail("Failed to enlarge tiled image");
+    }
+    growGrid(grid, tileImage, *growth);
     insertion = growth->insertion;
   }
 
   // At 8 bits the tile's indices are written as they are and read through the
   // grid's palette; the tile's own palette is not used.
-  if (!pasteIntoCell(sheet.grid.get(), sheet.tile.get(), tile, insertion)) {
-    releaseAndFail(sheet, "Failed to insert tile into image");
+  if (!pasteIntoCell(grid.get(), tileImage.get(), tile, insertion)) {
+    release(grid, tileImage);
+    fail("Failed to insert tile into image");
   }
-  if (!saveImage(source, sheet.grid.get(), tiledFile, Durability::Synced)) {
-    releaseAndFail(sheet, "Failed to save ", tiledFile);
+  if (!saveImage(source, grid.get(), tiledFile, Durability::Synced)) {
+    release(grid, tileImage);
+    fail("Failed to save ", tiledFile);
   }
-  sheet.grid.reset();
-  sheet.tile.reset();
+  release(grid, tileImage);
 }
 
 }  // namespace imbrix

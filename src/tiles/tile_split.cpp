@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string>
 
-#include "cli/heap.h"
 #include "cli/messages.h"
 #include "image/load.h"
+#include "image/release.h"
 #include "image/save.h"
 #include "single/depth.h"
 #include "tiles/blank.h"
@@ -17,8 +17,6 @@ namespace imbrix {
 
 void splitTiles(FREE_IMAGE_FORMAT source, int tileWidth, int tileHeight, const char* tiledFile,
                 const char* prefix, const char* suffix) {
-  // Thousands of small saves in a row: the allocator keeps what each one frees.
-  keepFreedHeapMemory();
   LoadResult loaded = loadImage(source, tiledFile);
   if (!loaded.image) fail(loaded.failure, tiledFile);
   ImagePtr grid = normalizeDepth(std::move(loaded.image));
@@ -31,23 +29,28 @@ void splitTiles(FREE_IMAGE_FORMAT source, int tileWidth, int tileHeight, const c
   for (unsigned row = 0; row < cells.rows; ++row) {
     for (unsigned column = 0; column < cells.columns; ++column) {
       const Cell cell{column, row};
-      // Tested in place: a blank cell is never copied out.
-      if (isBlankCell(grid.get(), tile, cell)) continue;
       ImagePtr tileImage = copyCell(grid.get(), tile, cell);
       if (!tileImage) {
-        grid.reset();
+        release(grid);
         fail("Failed to create tile");
+      }
+      // Copied, then tested: a test in the grid itself, to spare the blank
+      // cells their copy, made no difference a whole split could measure.
+      if (isBlankImage(tileImage.get())) {
+        release(tileImage);
+        continue;
       }
 
       const std::string name = buildTileName(prefix, tileNumber, suffix);
       if (!saveImage(source, tileImage.get(), name.c_str())) {
-        tileImage.reset();
-        grid.reset();
+        release(tileImage, grid);
         fail("Failed to save ", name);
       }
+      release(tileImage);
       ++tileNumber;
     }
   }
+  release(grid);
 }
 
 }  // namespace imbrix

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/sanitizers.h"
 #include "image/hostile_files.h"
 #include "support/batch_records.h"
 #include "support/images.h"
@@ -74,6 +75,7 @@ std::string keptLibraryTrigger(const std::string& name) {
 }
 
 TEST(Batch, CrashingJobTouchesNeitherNeighbour) {
+  if (underAddressSanitizer()) GTEST_SKIP() << "under the sanitizers a fault is theirs to report";
   const Prepare prepare = [](const TempDir& dir) {
     saveFixture(FIF_PNG, makePatternImage(16, 16, 32).get(), dir.file("a.png"));
     writeFile(dir.file("in.tif"), keptLibraryTrigger("tif-planar-separate-1bit.load"));

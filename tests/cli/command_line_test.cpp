@@ -11,14 +11,11 @@ namespace imbrix {
 namespace {
 
 Decision check(std::vector<std::string> arguments) {
-  static std::vector<std::string> keep;
-  keep = std::move(arguments);
-  keep.insert(keep.begin(), "imbrix");
-  static std::vector<char*> argv;
-  argv.clear();
-  for (std::string& argument : keep) argv.push_back(argument.data());
+  arguments.insert(arguments.begin(), "imbrix");
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
-  return checkCommandLine(static_cast<int>(keep.size()), argv.data());
+  return checkCommandLine(static_cast<int>(arguments.size()), argv.data());
 }
 
 struct UsageCase {
@@ -98,10 +95,12 @@ TEST(CommandLine, AcceptedCommandsCarryTheirValues) {
   EXPECT_EQ(convert.command.operation, Operation::Convert);
   EXPECT_EQ(convert.command.source, FIF_TARGA);
   EXPECT_EQ(convert.command.target, FIF_PNG);
+  EXPECT_EQ(convert.command.names, (std::vector<std::string>{"in.tga", "out.png"}));
 
   Decision split = check({"-fpng", "-sxyz", "a", "b", "c"});
   ASSERT_EQ(split.kind, Decision::Kind::Run);
   EXPECT_EQ(split.command.operation, Operation::SplitAlpha);
+  EXPECT_EQ(split.command.names, (std::vector<std::string>{"a", "b", "c"}));
 
   Decision insert = check({"-fico", "-i", "-w32px", "-h 16", "-cx", "grid", "tile"});
   ASSERT_EQ(insert.kind, Decision::Kind::Run);
@@ -110,6 +109,7 @@ TEST(CommandLine, AcceptedCommandsCarryTheirValues) {
   EXPECT_EQ(insert.command.tileWidth, 32);
   EXPECT_EQ(insert.command.tileHeight, 16);
   EXPECT_EQ(insert.command.maxColumns, 0);
+  EXPECT_EQ(insert.command.names, (std::vector<std::string>{"grid", "tile"}));
 }
 
 TEST(CommandLine, FormatTableIsExactAndCaseSensitive) {

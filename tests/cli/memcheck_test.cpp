@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/sanitizers.h"
 #include "pages/page_fixtures.h"
 #include "support/images.h"
 #include "support/run.h"
@@ -14,18 +15,10 @@
 namespace imbrix::test {
 namespace {
 
-bool underSanitizer() {
-#if defined(__SANITIZE_ADDRESS__)
-  return true;
-#else
-  return false;
-#endif
-}
-
 bool haveValgrind() { return runProgram({"valgrind", "--version"}).exitCode == 0; }
 
 TEST(Memcheck, EverySuccessPathReleasesWhatItHolds) {
-  if (underSanitizer()) GTEST_SKIP() << "valgrind does not run sanitized binaries";
+  if (underAddressSanitizer()) GTEST_SKIP() << "valgrind does not run sanitized binaries";
   if (!haveValgrind()) GTEST_SKIP() << "valgrind is not installed";
 
   TempDir dir;

@@ -1,5 +1,6 @@
 // Faults at the worst moments: a crash inside the library, a kill in the
 // middle of a save, a disk that fills up. Whatever stood before stays.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -12,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "cli/sanitizers.h"
+#include "image/fault_guard.h"
 #include "pages/page_fixtures.h"
 #include "support/images.h"
 #include "support/run.h"
@@ -56,6 +59,7 @@ class SaveInterrupted : public ::testing::Test {
 };
 
 TEST_F(SaveInterrupted, FaultIsReportedAndTheTemporaryRemoved) {
+  if (underAddressSanitizer()) GTEST_SKIP() << "under the sanitizers a fault is theirs to report";
   const RunResult run = runImbrix({"-ftga", "-cpng", "big.tga", "out.png"}, dir.path(), {},
                                   signalDuringSave(dir, SIGSEGV));
   EXPECT_EQ(run.exitCode, 2);
@@ -72,6 +76,96 @@ TEST_F(SaveInterrupted, KillDuringTheEncodeLeavesTheTargetAndNothingBeside) {
   EXPECT_EQ(run.exitCode, 128 + SIGKILL);
   EXPECT_EQ(readFile(dir.file("out.png")), "the user's file");
   EXPECT_EQ(dir.entries(), (std::set<std::string>{"big.tga", "out.png"}));
+}
+
+std::string keptLibraryTrigger(const std::string& name, std::size_t optionBytes) {
+  return readFile(std::string(IMBRIX_FUZZ_LIBRARY) + "/" + name).substr(optionBytes);
+}
+
+// The inputs the fuzzers found to crash the library, kept under
+// tests/fuzz/library/, each run as its target's operation would run it.
+// Standard error stays empty: the library's abort texts do not reach it.
+TEST(LibraryFault, KeptTriggersEndWithTheToolsOwnLineAndNothingLeftBehind) {
+  if (underAddressSanitizer()) GTEST_SKIP() << "under the sanitizers a fault is theirs to report";
+  const struct {
+    const char* trigger;
+    std::size_t optionBytes;  // what the fuzz target reads before the file
+    std::vector<std::string> arguments;
+    const char* lastLine;
+    bool aloneOnly = false;
+  } cases[] = {
+      {"tif-planar-separate-1bit.load",
+       1,
+       {"-ftif", "-ctif", "in.tif", "out.tif"},
+       "Error: The image library crashed while processing in.tif"},
+      {"tif-64-samples.pages_tif",
+       0,
+       {"-ftif", "-m", "in.tif", "page", ".tif"},
+       "Error: The image library crashed while processing in.tif"},
+      // A write past the pixel block, which glibc catches at the block's free
+      // in a process of its own; in a batch's job, forked from a process
+      // whose heap lies otherwise, it goes unseen.
+      {"tga-rle16-truncated.load",
+       1,
+       {"-ftga", "-ctga", "in.tga", "out.tga"},
+       "Error: The image library crashed while processing in.tga",
+       true},
+      // Refused before the library reads it since the trigger was kept.
+      {"tga-rle-colormap-past-end.convert",
+       1,
+       {"-ftga", "-ctga", "in.tga", "out.tga"},
+       "Error: Failed to load in.tga"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.trigger);
+    TempDir dir;
+    const std::string input = c.arguments[2];
+    writeFile(dir.file(input), keptLibraryTrigger(c.trigger, c.optionBytes));
+    std::vector<std::string> alone{IMBRIX_BINARY};
+    alone.insert(alone.end(), c.arguments.begin(), c.arguments.end());
+    const RunResult run =
+        c.aloneOnly ? runProgram(alone, dir.path()) : runImbrix(c.arguments, dir.path());
+    EXPECT_EQ(run.exitCode, 2);
+    ASSERT_FALSE(run.out.empty());
+    const std::string lastLine = std::string(c.lastLine) + "\n";
+    EXPECT_EQ(run.out.substr(run.out.size() - std::min(run.out.size(), lastLine.size())), lastLine)
+        << run.out;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(dir.entries(), (std::set<std::string>{input}));
+  }
+}
+
+// The sanitizer build is there to find faults: none of them is taken from it.
+TEST(LibraryFault, UnderTheSanitizersTheFaultIsTheirs) {
+  if (!underAddressSanitizer()) GTEST_SKIP() << "a sanitizer build only";
+  TempDir dir;
+  writeFile(dir.file("in.tif"), keptLibraryTrigger("tif-planar-separate-1bit.load", 1));
+  const RunResult run = runImbrix({"-ftif", "-ctif", "in.tif", "out.tif"}, dir.path());
+  EXPECT_EQ(run.exitCode, 128 + SIGABRT);
+  EXPECT_EQ(run.out.find("crashed"), std::string::npos) << run.out;
+  EXPECT_NE(run.err.find("Assertion"), std::string::npos) << run.err;
+}
+
+[[gnu::noinline]] void writeThroughNull() {
+  volatile int* volatile nowhere = nullptr;
+  *nowhere = 1;
+}
+
+// A fault at an instruction of the tool itself is no crash of the library's.
+TEST(FaultGuardDeathTest, FaultInTheToolsOwnCodeIsReportedAsTheTools) {
+  if (underAddressSanitizer()) GTEST_SKIP() << "under the sanitizers a fault is theirs to report";
+  TempDir dir;
+  const std::string output = dir.file("stdout");
+  EXPECT_EXIT(
+      {
+        const int file = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        dup2(file, STDOUT_FILENO);
+        installFaultHandlers();
+        noteFileInProgress("sheet.png");
+        writeThroughNull();
+      },
+      ::testing::ExitedWithCode(2), "");
+  EXPECT_EQ(readFile(output), "Error: imbrix itself failed while processing sheet.png\n");
 }
 
 // Every writing operation against a file-size limit that no output fits in:

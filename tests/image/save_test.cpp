@@ -1,9 +1,14 @@
 // The save routine every operation writes through, seen through -c: a failed
 // save leaves what stood at the name as it was, and a good one keeps the
 // target's mode and links.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "support/images.h"
 #include "support/run.h"
@@ -88,12 +93,29 @@ TEST_F(SafeSave, SymbolicLinkIsWrittenThroughAndStaysALink) {
   EXPECT_TRUE(loadBack(FIF_TARGA, dir.file("real/dangling.tga")));
 }
 
-TEST_F(SafeSave, DeviceTargetIsWrittenNotReplaced) {
-  const RunResult run = runImbrix({"-fpng", "-ctga", "icon.png", "/dev/null"}, dir.path());
-  EXPECT_EQ(run.exitCode, 0);
+// A pipe in the test's own folder, not a device: should the special-file
+// check fail, a rename would replace this FIFO rather than /dev/null.
+TEST_F(SafeSave, SpecialTargetIsWrittenNotReplaced) {
+  ASSERT_EQ(mkfifo(dir.file("pipe.tga").c_str(), 0600), 0);
+  std::string received;
+  std::atomic<bool> read{false};
+  std::thread reader([&] {
+    received = readFile(dir.file("pipe.tga"));
+    read = true;
+  });
+  const RunResult run = runImbrix({"-fpng", "-ctga", "icon.png", "pipe.tga"}, dir.path());
+  // Meets the reader should the run never have opened the pipe.
+  while (!read) {
+    const int writer = open(dir.file("pipe.tga").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (writer >= 0) close(writer);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  reader.join();
+  EXPECT_EQ(run.exitCode, 0) << run.out;
   struct stat info {};
-  ASSERT_EQ(stat("/dev/null", &info), 0);
-  EXPECT_TRUE(S_ISCHR(info.st_mode));
+  ASSERT_EQ(lstat(dir.file("pipe.tga").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
+  EXPECT_GT(received.size(), 18u);  // a TARGA header and pixels came through
 }
 
 TEST_F(SafeSave, DirectoryInTheWayFailsToSave) {

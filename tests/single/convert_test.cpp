@@ -171,7 +171,9 @@ TEST(Convert, TiffCodecKeepsStandardErrorEmpty) {
 
 TEST(Convert, DamagedTiffIsReportedOnStandardOutput) {
   TempDir dir;
-  writeFile(dir.file("bad.tif"), "II*\0garbage garbage");
+  const std::string damaged("II*\0garbage garbage", 19);
+  writeFile(dir.file("bad.tif"), damaged);
+  ASSERT_EQ(readFile(dir.file("bad.tif")), damaged);
   const RunResult run = runImbrix({"-ftif", "-cpng", "bad.tif", "out.png"}, dir.path());
   EXPECT_EQ(run.exitCode, 2);
   EXPECT_EQ(run.err, "");

@@ -20,15 +20,15 @@ struct RunLimits {
   unsigned seconds = 120;   // then the child is killed: a hang fails the test, it never stalls it
 };
 
-// Runs the built binary with `arguments` (argv[1] onwards) inside `directory`,
-// with standard input closed, and collects both output streams.
-// Runs any program, given as its full argument list, the same way.
+// Runs any program, given as its full argument list, inside `directory`, with
+// standard input closed, and collects both output streams.
+// `whileRunning`, when given, is called with the child's process id as soon
+// as it has started, before its output is collected.
 RunResult runProgram(const std::vector<std::string>& argv, const std::string& directory = ".",
                      const RunLimits& limits = {},
                      const std::function<void(pid_t)>& whileRunning = nullptr);
 
-// `whileRunning`, when given, is called with the child's process id as soon
-// as it has started, before its output is collected.
+// Runs the built binary with `arguments` (argv[1] onwards) the same way.
 RunResult runImbrix(const std::vector<std::string>& arguments, const std::string& directory = ".",
                     const RunLimits& limits = {},
                     const std::function<void(pid_t)>& whileRunning = nullptr);

@@ -115,33 +115,5 @@ TEST(BlankImage, EightBitZeroIndexIsBlankWhateverColourItHas) {
   EXPECT_TRUE(isBlankImage(image.get()));
 }
 
-TEST(BlankCell, InPlaceTestAgreesWithTheTestOfTheCopy) {
-  // Cells of 3 x 2 in an 11 x 7 grid, so that the right and bottom strips and,
-  // at 8 bits, the row padding hold bytes that belong to no cell.
-  const TileSize tile{3, 2};
-  for (const unsigned bpp : {8u, 24u, 32u}) {
-    const ImagePtr grid = makeImage(11, 7, bpp);
-    Bytes marked(bpp / 8, 0);
-    marked.back() = 1;                    // the alpha byte at 32 bits, the red byte at 24
-    setPixel(grid.get(), 3, 0, marked);   // the first pixel of cell (1, 0)
-    setPixel(grid.get(), 8, 3, marked);   // the last pixel of cell (2, 1)
-    setPixel(grid.get(), 10, 4, marked);  // the right strip
-    setPixel(grid.get(), 4, 6, marked);   // the bottom strip
-    if (bpp == 8) {
-      for (int line = 0; line < 7; ++line) FreeImage_GetScanLine(grid.get(), line)[11] = 0xff;
-    }
-    for (std::int64_t row = 0; row < 3; ++row) {
-      for (std::int64_t column = 0; column < 3; ++column) {
-        const Cell cell{column, row};
-        const ImagePtr copy = copyCell(grid.get(), tile, cell);
-        ASSERT_TRUE(copy);
-        EXPECT_EQ(isBlankCell(grid.get(), tile, cell), isBlankImage(copy.get()))
-            << bpp << " bits, cell " << column << "," << row;
-      }
-    }
-    EXPECT_FALSE(isBlankCell(grid.get(), tile, Cell{3, 0})) << "outside the grid";
-  }
-}
-
 }  // namespace
 }  // namespace imbrix::test

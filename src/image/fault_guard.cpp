@@ -1,19 +1,22 @@
-#include "cli/fault_guard.h"
+#include "image/fault_guard.h"
 
-#include <sys/resource.h>
+#include <ucontext.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <climits>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 
 #include "cli/messages.h"
-#include "image/save.h"
 
 namespace imbrix {
 
 namespace {
 
 char fileInProgress[4096];
+char temporaryPath[PATH_MAX + 1];
 alignas(16) char alternateStack[64 * 1024];
 
 void writeText(const char* text) {
@@ -29,14 +32,40 @@ void writeText(const char* text) {
 // Only async-signal-safe calls here and in the handlers: the heap may be what
 // a fault destroyed, or be in the middle of a change when an interrupt comes.
 void removeLeftovers() {
-  const char* temporary = pendingTemporaryFile();
-  if (temporary[0] != '\0') unlink(temporary);
+  if (temporaryPath[0] != '\0') unlink(temporaryPath);
+}
+
+// The linker's bounds of the executable's code: the tool's own, as the image
+// library and its codecs are shared libraries.
+extern "C" const char __executable_start;  // NOLINT(bugprone-reserved-identifier)
+extern "C" const char etext;
+
+std::uintptr_t faultingInstruction(const void* context) {
+  const auto* machine = &static_cast<const ucontext_t*>(context)->uc_mcontext;
+#if defined(__x86_64__)
+  return static_cast<std::uintptr_t>(machine->gregs[REG_RIP]);
+#elif defined(__aarch64__)
+  return static_cast<std::uintptr_t>(machine->pc);
+#else
+  (void)machine;
+  return 0;
+#endif
+}
+
+// A signal another process sent (kill, or abort, which the library's
+// assertions call) has no faulting instruction of its own.
+bool faultInOwnCode(const siginfo_t* info, const void* context) {
+  if (info->si_code <= 0) return false;
+  const std::uintptr_t at = faultingInstruction(context);
+  return at >= reinterpret_cast<std::uintptr_t>(&__executable_start) &&
+         at < reinterpret_cast<std::uintptr_t>(&etext);
 }
 
 // stdout is line-buffered, so every line printed before the fault is out.
-void onFault(int) {
+void onFault(int, siginfo_t* info, void* context) {
   removeLeftovers();
-  writeText("Error: The image library crashed while processing ");
+  writeText(faultInOwnCode(info, context) ? "Error: imbrix itself failed while processing "
+                                          : "Error: The image library crashed while processing ");
   writeText(fileInProgress[0] != '\0' ? fileInProgress : "its input");
   writeText("\n");
   _exit(kExitFailed);
@@ -48,20 +77,6 @@ void onFault(int) {
 void onInterrupt(int signal) {
   removeLeftovers();
   raise(signal);
-}
-
-bool underAddressSanitizer() {
-#if defined(__SANITIZE_ADDRESS__)
-  return true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  return true;
-#else
-  return false;
-#endif
-#else
-  return false;
-#endif
 }
 
 }  // namespace
@@ -76,8 +91,8 @@ void installFaultHandlers() {
   sigaltstack(&stack, nullptr);
 
   struct sigaction action {};
-  action.sa_handler = onFault;
-  action.sa_flags = static_cast<int>(SA_ONSTACK | SA_RESETHAND);
+  action.sa_sigaction = onFault;
+  action.sa_flags = static_cast<int>(SA_SIGINFO | SA_ONSTACK | SA_RESETHAND);
   sigemptyset(&action.sa_mask);
   for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigaction(signal, &action, nullptr);
 }
@@ -98,18 +113,16 @@ void noteFileInProgress(const char* path) {
   std::strncpy(fileInProgress, path, sizeof fileInProgress - 1);
 }
 
-void capAddressSpace() {
-  if (underAddressSanitizer()) return;  // it reserves terabytes of shadow memory
-  const long pages = sysconf(_SC_PHYS_PAGES);
-  const long pageSize = sysconf(_SC_PAGESIZE);
-  if (pages <= 0 || pageSize <= 0) return;
-  const rlim_t physical = static_cast<rlim_t>(pages) * static_cast<rlim_t>(pageSize);
-  const rlim_t floor = rlim_t{4} << 30;
-  const rlim_t cap = physical / 2 > floor ? physical / 2 : floor;
-  rlimit limit{};
-  if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur <= cap) return;
-  limit.rlim_cur = cap;
-  setrlimit(RLIMIT_AS, &limit);
+// The first byte goes last when a name is noted and first when it is
+// cleared, so that a handler running in between sees either the whole name
+// or none.
+void notePendingTemporaryFile(const char* path) {
+  temporaryPath[0] = '\0';
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  if (path[0] == '\0') return;
+  std::strncpy(temporaryPath + 1, path + 1, PATH_MAX - 1);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  temporaryPath[0] = path[0];
 }
 
 }  // namespace imbrix

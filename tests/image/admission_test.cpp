@@ -1,4 +1,4 @@
-#include "image/input_file.h"
+#include "image/admission.h"
 
 #include <gtest/gtest.h>
 

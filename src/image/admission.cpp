@@ -1,0 +1,99 @@
+#include "image/admission.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "cli/messages.h"
+#include "image/fault_guard.h"
+#include "image/image_ptr.h"
+#include "image/pixel_budget.h"
+#include "image/preflight.h"
+
+namespace imbrix {
+
+namespace {
+
+constexpr const char kTooLarge[] = "Image too large: ";
+// The library's own report for a file it cannot open.
+constexpr const char kOpenFailed[] = "FreeImage_Load: failed to open file ";
+
+// Up to this many declared pixel bytes, decoding costs too little to be worth
+// refusing a file on a guess about its compression: a blank mask or page
+// compresses past any ratio below. Above it, a file that could not hold what
+// it declares is refused, as a 150-byte header declaring a 16384 x 16384
+// two-level image costs a quarter of a gigabyte and seconds of work once it
+// is brought to 8 bits.
+constexpr unsigned long long kTrustedPixelBytes = 16ULL << 20;
+
+// How many bytes of pixels one byte of file can decode to. A TARGA run packet
+// of one header byte and one pixel stands for at most 128 pixels; deflate
+// tops out near 1032 and LZW near 1400, and the bitmap format's run escapes
+// stay in the same range in practice.
+unsigned long long maxExpansion(FREE_IMAGE_FORMAT format) {
+  return format == FIF_TARGA ? 128 : 4096;
+}
+
+bool opensForReading(const char* path) {
+  const int descriptor = open(path, O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) return false;
+  close(descriptor);
+  return true;
+}
+
+// Reads only the header, so that a file declaring a huge size is refused
+// before the library allocates and clears its pixels.
+const char* checkDeclaredSize(FREE_IMAGE_FORMAT format, const char* path,
+                              unsigned long long fileSize, bool faxCoded) {
+  ImagePtr header(FreeImage_Load(format, path, FIF_LOAD_NOPIXELS));
+  if (!header) return kLoadFailed;
+  FIBITMAP* const declared = header.get();
+  if (declaresTooMuch(format, FreeImage_GetWidth(declared), FreeImage_GetHeight(declared),
+                      FreeImage_GetBPP(declared), fileSize, faxCoded)) {
+    return kTooLarge;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+Admission admitImage(FREE_IMAGE_FORMAT format, const char* path) {
+  noteFileInProgress(path);
+  const InputFile input = inspectInput(path);
+  // Reported here in the library's words: the library would format the name
+  // into a buffer that a long one overflows.
+  if (!input.exists || (input.regular && !opensForReading(path))) {
+    printLibraryMessage(kOpenFailed, path);
+    Admission refused(TiffDirectories(format, path, 0));
+    refused.failure = kLoadFailed;
+    return refused;
+  }
+  const bool readable = input.regular && passesPreflight(format, path);
+  // The library reads a TIFF file's first directory as its image.
+  Admission admission(TiffDirectories(format, path, readable ? 1 : 0));
+  admission.failure = readable
+                          ? checkDeclaredSize(format, path, input.size, admission.tiff.faxCoded(0))
+                          : kLoadFailed;
+  return admission;
+}
+
+InputFile inspectInput(const char* path) {
+  InputFile input;
+  struct stat info;
+  if (stat(path, &info) != 0) return input;
+  input.exists = true;
+  input.regular = S_ISREG(info.st_mode);
+  input.size = static_cast<unsigned long long>(info.st_size);
+  return input;
+}
+
+bool declaresTooMuch(FREE_IMAGE_FORMAT format, unsigned width, unsigned height, unsigned bpp,
+                     unsigned long long fileSize, bool expansionUnbounded) {
+  if (exceedsPixelBudget(width, height)) return true;
+  const unsigned long long pixels = static_cast<unsigned long long>(width) * height;
+  const unsigned long long pixelBytes = (pixels * bpp + 7) / 8;
+  if (pixelBytes <= kTrustedPixelBytes || expansionUnbounded) return false;
+  return pixelBytes > maxExpansion(format) * fileSize;
+}
+
+}  // namespace imbrix
