@@ -27,6 +27,8 @@ import subprocess
 import sys
 import time
 
+from runner import same_files
+
 DEVNULL = os.open(os.devnull, os.O_WRONLY)
 
 
@@ -131,17 +133,6 @@ def run_batch(imbrix, batch_file, parallel, folder, cores):
     if code != 0:
         sys.exit(f"batch -j{parallel}: exit code {code}")
     return elapsed, used
-
-
-def same_files(first, second):
-    names = sorted(os.listdir(first))
-    if names != sorted(os.listdir(second)):
-        return False
-    for name in names:
-        with open(os.path.join(first, name), "rb") as a, open(os.path.join(second, name), "rb") as b:
-            if a.read() != b.read():
-                return False
-    return True
 
 
 def measure_speed(imbrix, workload, work, rounds):

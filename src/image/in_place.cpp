@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-#include "image/file_bytes.h"
+#include "image/byte_source.h"
 #include "image/tiff_directories.h"
 
 namespace imbrix {
@@ -19,7 +19,7 @@ bool sameFile(const char* first, const char* second) {
 // The image count of an icon or cursor directory, which is the page count
 // the library reports for it.
 unsigned iconImageCount(const char* path) {
-  const FileBytes file(path);
+  const FileSource file(path);
   unsigned char directory[6];
   if (!file.read(0, directory, sizeof directory) || littleEndian16(directory) != 0) return 0;
   const unsigned kind = littleEndian16(directory + 2);

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "image/file_bytes.h"
+#include "image/byte_source.h"
 #include "image/pixel_budget.h"
 
 namespace imbrix {
@@ -15,7 +15,7 @@ constexpr unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1
 
 // libpng allocates a chunk's declared length before reading it: a chunk
 // longer than the rest of the file costs gigabytes and then fails anyway.
-bool pngChunksFitTheFile(const FileBytes& file) {
+bool pngChunksFitTheFile(const FileSource& file) {
   unsigned char signature[8];
   if (!file.read(0, signature, sizeof signature)) return true;  // not a PNG: the reader says so
   if (std::memcmp(signature, kPngSignature, sizeof signature) != 0) return true;
@@ -37,7 +37,7 @@ bool isStoredBitCount(uint16_t bits) {
 // The icon reader sizes its buffers from each entry's bitmap header and
 // overruns the heap when the width or height is not positive or the bit
 // count is not one a bitmap can have. Entries stored as PNG are skipped.
-bool iconEntriesAreSound(const FileBytes& file) {
+bool iconEntriesAreSound(const FileSource& file) {
   unsigned char directory[6];
   if (!file.read(0, directory, sizeof directory)) return true;
   const uint16_t kind = littleEndian16(directory + 2);
@@ -66,7 +66,7 @@ uint64_t bytesPerSample(unsigned bits) { return (bits + 7u) / 8u; }
 // negative size for a run-length file whose colour map does, and leaves the
 // pixels of a cut-short uncompressed file unwritten, so that whatever the
 // memory held would be saved as the image.
-bool targaContentsFitTheFile(const FileBytes& file) {
+bool targaContentsFitTheFile(const FileSource& file) {
   unsigned char header[18];
   if (!file.read(0, header, sizeof header)) return true;
   const unsigned imageType = header[2];
@@ -82,7 +82,7 @@ bool targaContentsFitTheFile(const FileBytes& file) {
 }
 
 // An uncompressed bitmap cut short loads with its missing rows unwritten.
-bool bitmapPixelsFitTheFile(const FileBytes& file) {
+bool bitmapPixelsFitTheFile(const FileSource& file) {
   unsigned char header[34];
   if (!file.read(0, header, sizeof header) || std::memcmp(header, "BM", 2) != 0) return true;
   const uint32_t infoSize = littleEndian32(header + 14);
@@ -105,7 +105,7 @@ bool bitmapPixelsFitTheFile(const FileBytes& file) {
 }  // namespace
 
 bool passesPreflight(FREE_IMAGE_FORMAT format, const char* path) {
-  const FileBytes file(path);
+  const FileSource file(path);
   if (!file.opened()) return true;  // the library reports an unopenable file itself
   switch (format) {
     case FIF_PNG: return pngChunksFitTheFile(file);

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <set>
 
-#include "image/file_bytes.h"
+#include "image/byte_source.h"
 
 namespace imbrix {
 
@@ -22,7 +22,7 @@ bool isFaxCoding(std::uint16_t compression) {
 // Reads the unsigned integers of either byte order and either TIFF variant.
 class TiffLayout {
  public:
-  bool readHeader(const FileBytes& file, std::uint64_t& firstDirectory) {
+  bool readHeader(const FileSource& file, std::uint64_t& firstDirectory) {
     unsigned char header[16];
     if (!file.read(0, header, 8)) return false;
     if (header[0] == 'I' && header[1] == 'I') {
@@ -88,7 +88,7 @@ class TiffLayout {
 
 TiffDirectories::TiffDirectories(FREE_IMAGE_FORMAT format, const char* path, std::size_t upTo) {
   if (format != FIF_TIFF || upTo == 0) return;
-  const FileBytes file(path);
+  const FileSource file(path);
   TiffLayout layout;
   std::uint64_t offset = 0;
   if (!file.opened() || !layout.readHeader(file, offset)) return;

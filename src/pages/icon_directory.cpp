@@ -6,20 +6,6 @@ namespace imbrix {
 
 namespace {
 
-std::uint16_t littleEndian16(const std::uint8_t* bytes) {
-  return static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
-}
-
-std::uint32_t littleEndian32(const std::uint8_t* bytes) {
-  return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |
-         std::uint32_t{bytes[3]} << 24;
-}
-
-std::uint32_t bigEndian32(const std::uint8_t* bytes) {
-  return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 |
-         std::uint32_t{bytes[2]} << 8 | std::uint32_t{bytes[3]};
-}
-
 void putLittleEndian(std::uint8_t* into, std::uint32_t value, int byteCount) {
   for (int i = 0; i < byteCount; ++i) into[i] = static_cast<std::uint8_t>(value >> (8 * i));
 }

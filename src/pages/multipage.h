@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "pages/byte_source.h"
+#include "image/byte_source.h"
 #include "pages/declared_size.h"
 
 namespace imbrix {

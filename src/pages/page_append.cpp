@@ -11,7 +11,7 @@
 #include "image/load.h"
 #include "image/release.h"
 #include "image/replacement.h"
-#include "pages/byte_source.h"
+#include "image/byte_source.h"
 #include "pages/encoded_page.h"
 #include "pages/icon_directory.h"
 #include "pages/multipage.h"

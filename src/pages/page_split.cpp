@@ -9,7 +9,7 @@
 #include "image/release.h"
 #include "image/save.h"
 #include "image/tiff_directories.h"
-#include "pages/byte_source.h"
+#include "image/byte_source.h"
 #include "pages/encoded_page.h"
 #include "pages/icon_directory.h"
 #include "pages/multipage.h"

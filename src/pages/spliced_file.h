@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "pages/byte_source.h"
+#include "image/byte_source.h"
 
 namespace imbrix {
 

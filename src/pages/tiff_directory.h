@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "pages/byte_source.h"
+#include "image/byte_source.h"
 #include "pages/declared_size.h"
 
 namespace imbrix {

@@ -1,4 +1,4 @@
-#include "pages/byte_source.h"
+#include "image/byte_source.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -8,7 +8,8 @@ namespace imbrix {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// Bytes that a container reader may only ask for within bounds: every read
+// Bytes that a container reader (or a check made before the library reads a
+// file) may only ask for within bounds: every read
 // names its offset and length and fails, rather than reading short, when the
 // range runs past the end.
 class ByteSource {
@@ -58,5 +59,20 @@ class MemorySource : public ByteSource {
   const std::uint8_t* data_;
   std::uint64_t size_;
 };
+
+// Numbers as the containers store them, read from their bytes.
+inline std::uint16_t littleEndian16(const std::uint8_t* bytes) {
+  return static_cast<std::uint16_t>(bytes[1] << 8 | bytes[0]);
+}
+
+inline std::uint32_t littleEndian32(const std::uint8_t* bytes) {
+  return std::uint32_t{bytes[3]} << 24 | std::uint32_t{bytes[2]} << 16 |
+         std::uint32_t{bytes[1]} << 8 | bytes[0];
+}
+
+inline std::uint32_t bigEndian32(const std::uint8_t* bytes) {
+  return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 |
+         std::uint32_t{bytes[2]} << 8 | bytes[3];
+}
 
 }  // namespace imbrix
