@@ -5,7 +5,7 @@
 #include "image/image_ptr.h"
 #include "image/preflight.h"
 #include "pages/icon_directory.h"
-#include "pages/tiff_directory.h"
+#include "image/tiff_directory.h"
 
 namespace imbrix {
 

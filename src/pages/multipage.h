@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "image/byte_source.h"
-#include "pages/declared_size.h"
+#include "image/declared_size.h"
 
 namespace imbrix {
 

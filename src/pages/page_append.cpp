@@ -16,7 +16,7 @@
 #include "pages/icon_directory.h"
 #include "pages/multipage.h"
 #include "pages/spliced_file.h"
-#include "pages/tiff_directory.h"
+#include "image/tiff_directory.h"
 
 namespace imbrix {
 

@@ -1,4 +1,4 @@
-#include "pages/tiff_directory.h"
+#include "image/tiff_directory.h"
 
 #include <algorithm>
 #include <limits>
@@ -193,7 +193,7 @@ void reverseSamples(Bytes& strip, unsigned sampleBytes) {
 
 }  // namespace
 
-std::optional<TiffChain> readTiffChain(const ByteSource& file) {
+std::optional<TiffChain> readTiffChain(const ByteSource& file, std::size_t upTo) {
   std::uint8_t header[16];
   if (!file.read(0, header, 8)) return std::nullopt;
   TiffChain chain;
@@ -221,6 +221,7 @@ std::optional<TiffChain> readTiffChain(const ByteSource& file) {
   std::unordered_set<std::uint64_t> seen;
   std::uint8_t bytes[8];
   while (next != 0) {
+    if (chain.directories.size() == upTo) return chain;
     if (next < headerSize || !seen.insert(next).second) return chain;
     if (!file.read(next, bytes, numbers.countSize())) return chain;
     const std::uint64_t entries = numbers.get(bytes, numbers.countSize());
@@ -254,6 +255,23 @@ std::vector<DeclaredSize> declaredTiffSizes(const ByteSource& file, const TiffCh
     sizes.push_back(size);
   }
   return sizes;
+}
+
+std::vector<TiffPageCoding> tiffPageCodings(const ByteSource& file, const TiffChain& chain,
+                                            std::size_t upTo) {
+  std::vector<TiffPageCoding> codings;
+  for (const std::uint64_t offset : chain.directories) {
+    if (codings.size() == upTo) break;
+    const std::optional<std::vector<Field>> fields =
+        readFields(file, chain.format, offset, {kCompression, kSamplesPerPixel});
+    if (!fields) break;
+    TiffPageCoding coding;
+    coding.declaresSamplesPerPixel = findField(*fields, kSamplesPerPixel) != nullptr;
+    coding.compression =
+        static_cast<std::uint16_t>(firstValue(*fields, kCompression, chain.format, 1));
+    codings.push_back(coding);
+  }
+  return codings;
 }
 
 std::optional<TiffAppendix> buildTiffAppendix(const ByteSource& page, const TiffFormat& target,

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "image/byte_source.h"
-#include "pages/declared_size.h"
+#include "image/declared_size.h"
 
 namespace imbrix {
 
@@ -28,12 +28,23 @@ struct TiffChain {
   bool complete = false;
 };
 
-// Follows the directory chain of a TIFF; nothing when the header is not one.
-std::optional<TiffChain> readTiffChain(const ByteSource& file);
+// Follows the directory chain of a TIFF, to its end or for its first `upTo`
+// directories; nothing when the header is not one.
+std::optional<TiffChain> readTiffChain(const ByteSource& file,
+                                       std::size_t upTo = static_cast<std::size_t>(-1));
 
 // What each directory of the chain declares, page by page, up to the first
 // whose fields cannot be read.
 std::vector<DeclaredSize> declaredTiffSizes(const ByteSource& file, const TiffChain& chain);
+
+// What each directory of the chain says of how its samples are stored, page
+// by page, up to `upTo` pages or the first whose fields cannot be read.
+struct TiffPageCoding {
+  bool declaresSamplesPerPixel = false;
+  std::uint16_t compression = 1;  // none, as when the field is absent
+};
+std::vector<TiffPageCoding> tiffPageCodings(const ByteSource& file, const TiffChain& chain,
+                                            std::size_t upTo);
 
 // What a TIFF gains at its end to hold one more page: the page's strips or
 // tiles as encoded, then its directory, all laid out for `target` from the
