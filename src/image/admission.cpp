@@ -34,6 +34,22 @@ unsigned long long maxExpansion(FREE_IMAGE_FORMAT format) {
   return format == FIF_TARGA ? 128 : 4096;
 }
 
+struct InputFile {
+  bool exists = false;
+  bool regular = false;
+  unsigned long long size = 0;
+};
+
+InputFile inspectInput(const char* path) {
+  InputFile input;
+  struct stat info;
+  if (stat(path, &info) != 0) return input;
+  input.exists = true;
+  input.regular = S_ISREG(info.st_mode);
+  input.size = static_cast<unsigned long long>(info.st_size);
+  return input;
+}
+
 bool opensForReading(const char* path) {
   const int descriptor = open(path, O_RDONLY | O_CLOEXEC);
   if (descriptor < 0) return false;
@@ -77,14 +93,10 @@ Admission admitImage(FREE_IMAGE_FORMAT format, const char* path) {
   return admission;
 }
 
-InputFile inspectInput(const char* path) {
-  InputFile input;
-  struct stat info;
-  if (stat(path, &info) != 0) return input;
-  input.exists = true;
-  input.regular = S_ISREG(info.st_mode);
-  input.size = static_cast<unsigned long long>(info.st_size);
-  return input;
+bool admitPages(FREE_IMAGE_FORMAT format, const char* path) {
+  noteFileInProgress(path);
+  // A pipe or a device would block the directory's reader, or never end.
+  return inspectInput(path).regular && passesPreflight(format, path);
 }
 
 bool declaresTooMuch(FREE_IMAGE_FORMAT format, unsigned width, unsigned height, unsigned bpp,

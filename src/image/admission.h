@@ -23,13 +23,11 @@ struct Admission {
 // in progress for the fault report.
 Admission admitImage(FREE_IMAGE_FORMAT format, const char* path);
 
-struct InputFile {
-  bool exists = false;
-  bool regular = false;
-  unsigned long long size = 0;
-};
-
-InputFile inspectInput(const char* path);
+// The one way in for a file read page by page: names it as the file in
+// progress and is true when it is a regular file without the library's known
+// faults. What each page declares is judged page by page, from the file's
+// directory, before the page is decoded.
+bool admitPages(FREE_IMAGE_FORMAT format, const char* path);
 
 // True when an image of this declared size cannot be trusted: more pixels
 // than the budget, or, above some tens of MiB of pixel bytes (counted in bits

@@ -2,7 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <optional>
+
 #include "image/byte_source.h"
+#include "image/icon_directory.h"
 #include "image/tiff_directories.h"
 
 namespace imbrix {
@@ -16,20 +19,14 @@ bool sameFile(const char* first, const char* second) {
          firstInfo.st_dev == secondInfo.st_dev && firstInfo.st_ino == secondInfo.st_ino;
 }
 
-// The image count of an icon or cursor directory, which is the page count
-// the library reports for it.
-unsigned iconImageCount(const char* path) {
-  const FileSource file(path);
-  unsigned char directory[6];
-  if (!file.read(0, directory, sizeof directory) || littleEndian16(directory) != 0) return 0;
-  const unsigned kind = littleEndian16(directory + 2);
-  return kind == 1 || kind == 2 ? littleEndian16(directory + 4) : 0;
-}
-
 bool holdsSeveralPages(FREE_IMAGE_FORMAT format, const char* path) {
   switch (format) {
     case FIF_TIFF: return TiffDirectories(format, path, 2).count() > 1;
-    case FIF_ICO: return iconImageCount(path) > 1;
+    case FIF_ICO: {
+      // The image count of the directory is the page count the library reports.
+      const std::optional<IconHeader> header = readIconHeader(FileSource(path));
+      return header && header->count > 1;
+    }
     default: return false;
   }
 }

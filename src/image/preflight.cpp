@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "image/byte_source.h"
+#include "image/icon_directory.h"
 #include "image/pixel_budget.h"
 
 namespace imbrix {
@@ -38,22 +40,18 @@ bool isStoredBitCount(uint16_t bits) {
 // overruns the heap when the width or height is not positive or the bit
 // count is not one a bitmap can have. Entries stored as PNG are skipped.
 bool iconEntriesAreSound(const FileSource& file) {
-  unsigned char directory[6];
-  if (!file.read(0, directory, sizeof directory)) return true;
-  const uint16_t kind = littleEndian16(directory + 2);
+  const std::optional<IconHeader> header = readIconHeader(file);
   // Not an icon or cursor directory at all: the reader refuses it by itself.
-  if (littleEndian16(directory) != 0 || (kind != 1 && kind != 2)) return true;
-  const uint16_t count = littleEndian16(directory + 4);
-  for (uint16_t entry = 0; entry < count; ++entry) {
-    unsigned char record[16];
-    if (!file.read(6 + 16u * entry, record, sizeof record)) return false;
-    const uint32_t offset = littleEndian32(record + 12);
-    unsigned char bitmap[16];
-    if (!file.read(offset, bitmap, sizeof bitmap)) return false;
-    if (std::memcmp(bitmap, kPngSignature, 8) == 0) continue;
-    const auto width = static_cast<int32_t>(littleEndian32(bitmap + 4));
-    const auto height = static_cast<int32_t>(littleEndian32(bitmap + 8));
-    if (width <= 0 || height <= 0 || !isStoredBitCount(littleEndian16(bitmap + 14))) return false;
+  if (!header) return true;
+  for (uint16_t index = 0; index < header->count; ++index) {
+    const std::optional<IconEntry> entry = readIconEntry(file, index);
+    const std::optional<IconImageStart> image =
+        entry ? readIconImageStart(file, *entry) : std::nullopt;
+    if (!image) return false;
+    if (image->png) continue;
+    if (image->width <= 0 || image->height <= 0 || !isStoredBitCount(image->bitCount)) {
+      return false;
+    }
   }
   return true;
 }

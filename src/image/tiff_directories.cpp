@@ -1,10 +1,6 @@
 #include "image/tiff_directories.h"
 
 #include <cstdint>
-#include <optional>
-
-#include "image/byte_source.h"
-#include "image/tiff_directory.h"
 
 namespace imbrix {
 
@@ -21,7 +17,11 @@ bool isFaxCoding(std::uint16_t compression) {
 TiffDirectories::TiffDirectories(FREE_IMAGE_FORMAT format, const char* path, std::size_t upTo) {
   if (format != FIF_TIFF || upTo == 0) return;
   const FileSource file(path);
-  const std::optional<TiffChain> chain = readTiffChain(file, upTo);
+  *this = TiffDirectories(file, readTiffChain(file, upTo), upTo);
+}
+
+TiffDirectories::TiffDirectories(const ByteSource& file, const std::optional<TiffChain>& chain,
+                                 std::size_t upTo) {
   if (!chain) return;
   for (const TiffPageCoding& coding : tiffPageCodings(file, *chain, upTo)) {
     directories_.push_back({coding.declaresSamplesPerPixel, isFaxCoding(coding.compression)});

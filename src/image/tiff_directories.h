@@ -3,7 +3,11 @@
 #include <FreeImage.h>
 
 #include <cstddef>
+#include <optional>
 #include <vector>
+
+#include "image/byte_source.h"
+#include "image/tiff_directory.h"
 
 namespace imbrix {
 
@@ -16,6 +20,9 @@ class TiffDirectories {
  public:
   // Reads at most `upTo` directories from the start of the chain.
   TiffDirectories(FREE_IMAGE_FORMAT format, const char* path, std::size_t upTo = kWholeChain);
+  // Those of a chain already followed; none for a file that is no TIFF.
+  TiffDirectories(const ByteSource& file, const std::optional<TiffChain>& chain,
+                  std::size_t upTo = kWholeChain);
 
   std::size_t count() const { return directories_.size(); }
 

@@ -3,10 +3,6 @@
 #include <FreeImage.h>
 
 #include <memory>
-#include <vector>
-
-#include "image/byte_source.h"
-#include "image/declared_size.h"
 
 namespace imbrix {
 
@@ -19,8 +15,9 @@ struct MultipageCloser {
 // (image/release.h).
 using MultipagePtr = std::unique_ptr<FIMULTIBITMAP, MultipageCloser>;
 
-// Opens an existing multipage file for reading only: no working file is
-// created beside it and it is never written. Null when it cannot be read.
+// Admits and opens an existing multipage file for reading only: no working
+// file is created beside it and it is never written. Null when it cannot be
+// read.
 MultipagePtr openForReading(FREE_IMAGE_FORMAT format, const char* path);
 
 // One page locked out of an open multipage file. The page belongs to the file:
@@ -48,16 +45,10 @@ class LockedPage {
   FIBITMAP* page_;
 };
 
-// True when the file passes the pre-load checks and the library's reader
-// takes its first page, judged from the page's header: what opening it
-// through the multipage interface checks, without the walk of every
-// directory with which that open counts the pages.
+// True when the library's reader takes the first page of an admitted file,
+// judged from the page's header: what opening it through the multipage
+// interface checks, without the walk of every directory with which that
+// open counts the pages.
 bool libraryReadsFirstPage(FREE_IMAGE_FORMAT format, const char* path);
-
-// What each page of a TIFF or icon declares, read in one pass of the file's
-// directory, page by page up to the first that cannot be read: so that a
-// page declaring a huge size is refused before the library decodes it.
-// Empty for the formats that hold one image.
-std::vector<DeclaredSize> declaredPageSizes(FREE_IMAGE_FORMAT format, const ByteSource& file);
 
 }  // namespace imbrix

@@ -6,17 +6,18 @@
 
 #include "cli/messages.h"
 #include "image/admission.h"
+#include "image/byte_source.h"
 #include "image/fault_guard.h"
 #include "image/file_lock.h"
+#include "image/icon_directory.h"
 #include "image/load.h"
 #include "image/release.h"
 #include "image/replacement.h"
-#include "image/byte_source.h"
-#include "pages/encoded_page.h"
-#include "pages/icon_directory.h"
-#include "pages/multipage.h"
-#include "pages/spliced_file.h"
 #include "image/tiff_directory.h"
+#include "pages/encoded_page.h"
+#include "pages/multipage.h"
+#include "pages/page_directory.h"
+#include "pages/spliced_file.h"
 
 namespace imbrix {
 
@@ -28,33 +29,11 @@ bool holdsOnePageOnly(FREE_IMAGE_FORMAT format) {
   return format == FIF_PNG || format == FIF_TARGA || format == FIF_BMP;
 }
 
-// The directory of a multipage file: the icon directory or the TIFF
-// directory chain, whichever the format has.
-struct PageDirectory {
-  std::optional<IconDirectory> icon;
-  std::optional<TiffChain> tiff;
-
-  std::size_t pageCount() const { return icon ? icon->entries.size() : tiff->directories.size(); }
-};
-
-// Nothing unless the directory can be followed to its end.
-std::optional<PageDirectory> readPageDirectory(FREE_IMAGE_FORMAT format, const ByteSource& file) {
-  PageDirectory directory;
-  if (format == FIF_ICO) {
-    directory.icon = readIconDirectory(file);
-    if (directory.icon) return directory;
-  } else {
-    directory.tiff = readTiffChain(file);
-    if (directory.tiff && directory.tiff->complete) return directory;
-  }
-  return std::nullopt;
-}
-
 // The page-count check of the new file, read anew from disk with the same
 // reader that judged the old one.
 bool holdsPages(FREE_IMAGE_FORMAT format, const char* path, std::size_t pageCount) {
-  const std::optional<PageDirectory> directory = readPageDirectory(format, FileSource(path));
-  return directory && directory->pageCount() == pageCount;
+  const PageDirectory directory = readPageDirectory(format, FileSource(path));
+  return directory.complete() && directory.pageCount() == pageCount;
 }
 
 // The TIFF writer stores samples in the machine's byte order and compresses
@@ -118,14 +97,13 @@ void appendPage(FREE_IMAGE_FORMAT source, const char* multipageFile, const char*
   // Runs onto the same file wait for each other, so that none loses a page.
   const FileLock lock(multipageFile);
 
-  // A pipe or a device would block the directory's reader, or never end.
-  if (!inspectInput(multipageFile).regular) fail("Failed to load multipage file ", multipageFile);
+  if (!admitPages(source, multipageFile)) fail("Failed to load multipage file ", multipageFile);
   const FileSource file(multipageFile);
-  const std::optional<PageDirectory> former = readPageDirectory(source, file);
+  const PageDirectory former = readPageDirectory(source, file);
   // The library is asked too, and says why when it cannot read the file;
   // an icon listing no images has no page for it to read.
-  const bool listsNoPages = former && former->pageCount() == 0;
-  if ((!listsNoPages && !libraryReadsFirstPage(source, multipageFile)) || !former) {
+  const bool listsNoPages = former.complete() && former.pageCount() == 0;
+  if ((!listsNoPages && !libraryReadsFirstPage(source, multipageFile)) || !former.complete()) {
     fail("Failed to load multipage file ", multipageFile);
   }
 
@@ -138,19 +116,18 @@ void appendPage(FREE_IMAGE_FORMAT source, const char* multipageFile, const char*
     fail(loaded.failure, singlePageFile);
   }
   noteFileInProgress(multipageFile);
-  const EncodedPage page(source, loaded.image.get(), encodingFlags(*former, loaded.image.get()));
+  const EncodedPage page(source, loaded.image.get(), encodingFlags(former, loaded.image.get()));
   release(loaded.image);
   if (!page.encoded()) {
     release(copy);
     fail("Failed to save ", multipageFile);
   }
 
-  const std::optional<Splice> joined = former->icon
-                                           ? joinIcon(*former->icon, file.size(), page.bytes())
-                                           : joinTiff(*former->tiff, file.size(), page.bytes());
+  const std::optional<Splice> joined = former.icon
+                                           ? joinIcon(*former.icon, file.size(), page.bytes())
+                                           : joinTiff(*former.tiff, file.size(), page.bytes());
   if (!joined || !writeSplice(copy.releaseDescriptor(), file, *joined) ||
-      !holdsPages(source, copy.temporaryPath().c_str(), former->pageCount() + 1) ||
-      !copy.commit()) {
+      !holdsPages(source, copy.temporaryPath().c_str(), former.pageCount() + 1) || !copy.commit()) {
     release(copy);
     fail("Failed to save ", multipageFile);
   }

@@ -6,13 +6,14 @@
 
 #include "cli/messages.h"
 #include "image/admission.h"
+#include "image/byte_source.h"
+#include "image/icon_directory.h"
 #include "image/release.h"
 #include "image/save.h"
 #include "image/tiff_directories.h"
-#include "image/byte_source.h"
 #include "pages/encoded_page.h"
-#include "pages/icon_directory.h"
 #include "pages/multipage.h"
+#include "pages/page_directory.h"
 #include "pages/page_name.h"
 #include "pages/spliced_file.h"
 
@@ -43,14 +44,14 @@ void splitPages(FREE_IMAGE_FORMAT source, const char* multipageFile, const char*
   const int pageCount = FreeImage_GetPageCount(file.get());
 
   const FileSource bytes(multipageFile);
-  const std::optional<IconDirectory> icon =
-      source == FIF_ICO ? readIconDirectory(bytes) : std::nullopt;
+  const PageDirectory directory = readPageDirectory(source, bytes);
+  const std::optional<IconDirectory>& icon = directory.icon;
   if (source == FIF_ICO && (!icon || icon->entries.size() != static_cast<size_t>(pageCount))) {
     release(file);
     fail("Failed to load multipage file ", multipageFile);
   }
-  const std::vector<DeclaredSize> declared = declaredPageSizes(source, bytes);
-  const TiffDirectories directories(source, multipageFile);
+  const std::vector<DeclaredSize> declared = declaredPageSizes(bytes, directory);
+  const TiffDirectories directories(bytes, directory.tiff);
 
   for (int pageNumber = 0; pageNumber < pageCount; ++pageNumber) {
     const auto index = static_cast<size_t>(pageNumber);

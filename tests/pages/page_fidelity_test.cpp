@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "image/hostile_files.h"
-#include "pages/container_fixtures.h"
+#include "support/container_fixtures.h"
 #include "pages/page_fixtures.h"
 #include "support/run.h"
 #include "support/temp_dir.h"

@@ -9,6 +9,12 @@
 
 namespace imbrix {
 
+// The six bytes an icon or cursor file starts with.
+struct IconHeader {
+  std::uint16_t kind;   // 1 for an icon, 2 for a cursor
+  std::uint16_t count;  // of the images its directory lists
+};
+
 // One entry of an icon's image directory: its 16-byte record as stored and
 // where its image data lies.
 struct IconEntry {
@@ -18,8 +24,18 @@ struct IconEntry {
 };
 
 struct IconDirectory {
-  std::uint16_t kind;  // 1 for an icon, 2 for a cursor
+  std::uint16_t kind;
   std::vector<IconEntry> entries;
+};
+
+// How an entry's image data starts: a PNG stream, or a bitmap header whose
+// height counts the colour rows and the mask rows.
+struct IconImageStart {
+  bool png = false;
+  // Those of a bitmap header, as stored.
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  std::uint16_t bitCount = 0;
 };
 
 constexpr std::uint64_t kIconHeaderSize = 6;
@@ -29,9 +45,20 @@ inline std::uint64_t iconDirectoryEnd(std::size_t entryCount) {
   return kIconHeaderSize + kIconRecordSize * entryCount;
 }
 
+// Nothing when the file does not start as an icon or a cursor does.
+std::optional<IconHeader> readIconHeader(const ByteSource& file);
+
+// The record of the directory's entry `index`, as far as the file holds it;
+// where the data lies is not checked.
+std::optional<IconEntry> readIconEntry(const ByteSource& file, std::uint16_t index);
+
 // The directory of an icon or cursor whose every entry's data lies inside
 // the file, after the directory; nothing when the file is not one.
 std::optional<IconDirectory> readIconDirectory(const ByteSource& file);
+
+// Read from the entry's offset alone, as the library's icon reader takes it;
+// nothing when the file ends before a bitmap header would.
+std::optional<IconImageStart> readIconImageStart(const ByteSource& file, const IconEntry& entry);
 
 // What the entry's bitmap header or PNG header declares; nothing when the
 // data is neither.

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "pages/container_fixtures.h"
+#include "support/container_fixtures.h"
 
 namespace imbrix::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "pages/container_fixtures.h"
+#include "support/container_fixtures.h"
 
 #include <gtest/gtest.h>
 

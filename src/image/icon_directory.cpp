@@ -1,0 +1,114 @@
+#include "image/icon_directory.h"
+
+#include <cstring>
+
+namespace imbrix {
+
+namespace {
+
+void putLittleEndian(std::uint8_t* into, std::uint32_t value, int byteCount) {
+  for (int i = 0; i < byteCount; ++i) into[i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+
+// The fields of a bitmap header needed here lie in its first 16 bytes.
+constexpr std::size_t kBitmapStartSize = 16;
+// Those of a PNG stream's header chunk, which comes first, in its first 26.
+constexpr std::size_t kPngStartSize = 26;
+
+// Bits per pixel of a PNG by its colour type and bit depth.
+unsigned pngBitsPerPixel(std::uint8_t colourType, std::uint8_t bitDepth) {
+  switch (colourType) {
+    case 2: return 3u * bitDepth;
+    case 4: return 2u * bitDepth;
+    case 6: return 4u * bitDepth;
+    default: return bitDepth;  // grey or palette
+  }
+}
+
+}  // namespace
+
+std::optional<IconHeader> readIconHeader(const ByteSource& file) {
+  std::uint8_t bytes[kIconHeaderSize];
+  if (!file.read(0, bytes, sizeof bytes)) return std::nullopt;
+  const IconHeader header{littleEndian16(bytes + 2), littleEndian16(bytes + 4)};
+  if (littleEndian16(bytes) != 0 || (header.kind != 1 && header.kind != 2)) return std::nullopt;
+  return header;
+}
+
+std::optional<IconEntry> readIconEntry(const ByteSource& file, std::uint16_t index) {
+  IconEntry entry;
+  if (!file.read(kIconHeaderSize + kIconRecordSize * index, entry.record, sizeof entry.record)) {
+    return std::nullopt;
+  }
+  entry.dataSize = littleEndian32(entry.record + 8);
+  entry.dataOffset = littleEndian32(entry.record + 12);
+  return entry;
+}
+
+std::optional<IconDirectory> readIconDirectory(const ByteSource& file) {
+  const std::optional<IconHeader> header = readIconHeader(file);
+  if (!header) return std::nullopt;
+  IconDirectory directory{header->kind, {}};
+  const std::uint64_t dataStart = iconDirectoryEnd(header->count);
+  for (std::uint16_t index = 0; index < header->count; ++index) {
+    const std::optional<IconEntry> entry = readIconEntry(file, index);
+    if (!entry || entry->dataOffset < dataStart ||
+        !file.contains(entry->dataOffset, entry->dataSize)) {
+      return std::nullopt;
+    }
+    directory.entries.push_back(*entry);
+  }
+  return directory;
+}
+
+std::optional<IconImageStart> readIconImageStart(const ByteSource& file, const IconEntry& entry) {
+  // Whatever the entry's size says.
+  std::uint8_t bytes[kBitmapStartSize];
+  if (!file.read(entry.dataOffset, bytes, sizeof bytes)) return std::nullopt;
+  IconImageStart start;
+  start.png = std::memcmp(bytes, kPngSignature, sizeof kPngSignature) == 0;
+  if (!start.png) {
+    start.width = static_cast<std::int32_t>(littleEndian32(bytes + 4));
+    start.height = static_cast<std::int32_t>(littleEndian32(bytes + 8));
+    start.bitCount = littleEndian16(bytes + 14);
+  }
+  return start;
+}
+
+std::optional<DeclaredSize> declaredIconSize(const ByteSource& file, const IconEntry& entry) {
+  const std::optional<IconImageStart> start = readIconImageStart(file, entry);
+  if (!start) return std::nullopt;
+  DeclaredSize size;
+  if (start->png) {
+    std::uint8_t header[kPngStartSize];
+    if (!file.read(entry.dataOffset, header, sizeof header)) return std::nullopt;
+    // The header chunk: length, type, width, height, depth, colour type.
+    size.width = bigEndian32(header + 16);
+    size.height = bigEndian32(header + 20);
+    size.bitsPerPixel = pngBitsPerPixel(header[25], header[24]);
+    return size;
+  }
+  if (start->width <= 0 || start->height <= 0) return std::nullopt;
+  size.width = static_cast<unsigned>(start->width);
+  size.height = static_cast<unsigned>(start->height) / 2;
+  size.bitsPerPixel = start->bitCount;
+  return size;
+}
+
+Bytes iconDirectoryBytes(std::uint16_t kind, const std::vector<IconEntry>& entries) {
+  Bytes bytes(iconDirectoryEnd(entries.size()));
+  putLittleEndian(&bytes[2], kind, 2);
+  putLittleEndian(&bytes[4], static_cast<std::uint32_t>(entries.size()), 2);
+  std::uint8_t* record = &bytes[kIconHeaderSize];
+  for (const IconEntry& entry : entries) {
+    std::memcpy(record, entry.record, kIconRecordSize);
+    putLittleEndian(record + 8, entry.dataSize, 4);
+    putLittleEndian(record + 12, entry.dataOffset, 4);
+    record += kIconRecordSize;
+  }
+  return bytes;
+}
+
+}  // namespace imbrix
