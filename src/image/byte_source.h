@@ -60,7 +60,8 @@ class MemorySource : public ByteSource {
   std::uint64_t size_;
 };
 
-// Numbers as the containers store them, read from their bytes.
+// Numbers as the containers store them, read from their bytes and written
+// into them.
 inline std::uint16_t littleEndian16(const std::uint8_t* bytes) {
   return static_cast<std::uint16_t>(bytes[1] << 8 | bytes[0]);
 }
@@ -68,6 +69,16 @@ inline std::uint16_t littleEndian16(const std::uint8_t* bytes) {
 inline std::uint32_t littleEndian32(const std::uint8_t* bytes) {
   return std::uint32_t{bytes[3]} << 24 | std::uint32_t{bytes[2]} << 16 |
          std::uint32_t{bytes[1]} << 8 | bytes[0];
+}
+
+inline void putLittleEndian16(std::uint8_t* bytes, std::uint16_t value) {
+  bytes[0] = static_cast<std::uint8_t>(value);
+  bytes[1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+inline void putLittleEndian32(std::uint8_t* bytes, std::uint32_t value) {
+  putLittleEndian16(bytes, static_cast<std::uint16_t>(value));
+  putLittleEndian16(bytes + 2, static_cast<std::uint16_t>(value >> 16));
 }
 
 inline std::uint32_t bigEndian32(const std::uint8_t* bytes) {

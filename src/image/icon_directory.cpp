@@ -2,15 +2,11 @@
 
 #include <cstring>
 
+#include "image/png_signature.h"
+
 namespace imbrix {
 
 namespace {
-
-void putLittleEndian(std::uint8_t* into, std::uint32_t value, int byteCount) {
-  for (int i = 0; i < byteCount; ++i) into[i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
-constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 
 // The fields of a bitmap header needed here lie in its first 16 bytes.
 constexpr std::size_t kBitmapStartSize = 16;
@@ -68,7 +64,7 @@ std::optional<IconImageStart> readIconImageStart(const ByteSource& file, const I
   std::uint8_t bytes[kBitmapStartSize];
   if (!file.read(entry.dataOffset, bytes, sizeof bytes)) return std::nullopt;
   IconImageStart start;
-  start.png = std::memcmp(bytes, kPngSignature, sizeof kPngSignature) == 0;
+  start.png = startsWithPngSignature(bytes);
   if (!start.png) {
     start.width = static_cast<std::int32_t>(littleEndian32(bytes + 4));
     start.height = static_cast<std::int32_t>(littleEndian32(bytes + 8));
@@ -99,13 +95,13 @@ std::optional<DeclaredSize> declaredIconSize(const ByteSource& file, const IconE
 
 Bytes iconDirectoryBytes(std::uint16_t kind, const std::vector<IconEntry>& entries) {
   Bytes bytes(iconDirectoryEnd(entries.size()));
-  putLittleEndian(&bytes[2], kind, 2);
-  putLittleEndian(&bytes[4], static_cast<std::uint32_t>(entries.size()), 2);
+  putLittleEndian16(&bytes[2], kind);
+  putLittleEndian16(&bytes[4], static_cast<std::uint16_t>(entries.size()));
   std::uint8_t* record = &bytes[kIconHeaderSize];
   for (const IconEntry& entry : entries) {
     std::memcpy(record, entry.record, kIconRecordSize);
-    putLittleEndian(record + 8, entry.dataSize, 4);
-    putLittleEndian(record + 12, entry.dataOffset, 4);
+    putLittleEndian32(record + 8, entry.dataSize);
+    putLittleEndian32(record + 12, entry.dataOffset);
     record += kIconRecordSize;
   }
   return bytes;

@@ -8,19 +8,18 @@
 #include "image/byte_source.h"
 #include "image/icon_directory.h"
 #include "image/pixel_budget.h"
+#include "image/png_signature.h"
 
 namespace imbrix {
 
 namespace {
 
-constexpr unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-
 // libpng allocates a chunk's declared length before reading it: a chunk
 // longer than the rest of the file costs gigabytes and then fails anyway.
 bool pngChunksFitTheFile(const FileSource& file) {
-  unsigned char signature[8];
+  std::uint8_t signature[sizeof kPngSignature];
   if (!file.read(0, signature, sizeof signature)) return true;  // not a PNG: the reader says so
-  if (std::memcmp(signature, kPngSignature, sizeof signature) != 0) return true;
+  if (!startsWithPngSignature(signature)) return true;
   uint64_t offset = sizeof signature;
   unsigned char header[8];
   while (file.read(offset, header, sizeof header)) {
