@@ -47,13 +47,23 @@ int encodingFlags(const PageDirectory& former, FIBITMAP* image) {
                                                                                       : 0;
 }
 
+// The icon whose first entry is appended: the page file itself, entry and
+// record as stored, as -m writes page files, since the library's reader drops
+// the transparency mask of entries below 32 bits and its writer would store
+// the page opaque; the library's encoding of the page where the page file's
+// directory cannot be followed.
+const ByteSource& iconToAppend(const ByteSource& pageFile, const ByteSource& encoded) {
+  const std::optional<IconDirectory> directory = readIconDirectory(pageFile);
+  return directory && !directory->entries.empty() ? pageFile : encoded;
+}
+
 // The icon with one more directory record: the former records point 16 bytes
-// further on, at their data copied unchanged, and the new entry's data
+// further on, at their data copied unchanged, and the first entry of `page`
 // follows at the end.
 std::optional<Splice> joinIcon(const IconDirectory& former, std::uint64_t fileSize,
-                               const ByteSource& encoded) {
-  const std::optional<IconDirectory> page = readIconDirectory(encoded);
-  if (!page || page->entries.size() != 1) return std::nullopt;
+                               const ByteSource& pageIcon) {
+  const std::optional<IconDirectory> page = readIconDirectory(pageIcon);
+  if (!page || page->entries.empty()) return std::nullopt;
   const std::uint64_t dataStart = iconDirectoryEnd(former.entries.size());
   const std::uint64_t newDataOffset = fileSize + kIconRecordSize;
   const IconEntry& added = page->entries.front();
@@ -66,7 +76,7 @@ std::optional<Splice> joinIcon(const IconDirectory& former, std::uint64_t fileSi
   entries.push_back(added);
   entries.back().dataOffset = static_cast<std::uint32_t>(newDataOffset);
   Bytes addedData;
-  encoded.readInto(added.dataOffset, added.dataSize, addedData);
+  pageIcon.readInto(added.dataOffset, added.dataSize, addedData);
   return Splice{ownBytes(iconDirectoryBytes(former.kind, entries)),
                 sourceRange(dataStart, fileSize - dataStart), ownBytes(std::move(addedData))};
 }
@@ -123,9 +133,11 @@ void appendPage(FREE_IMAGE_FORMAT source, const char* multipageFile, const char*
     fail("Failed to save ", multipageFile);
   }
 
-  const std::optional<Splice> joined = former.icon
-                                           ? joinIcon(*former.icon, file.size(), page.bytes())
-                                           : joinTiff(*former.tiff, file.size(), page.bytes());
+  const MemorySource encoded = page.bytes();
+  const FileSource pageFile(singlePageFile);
+  const std::optional<Splice> joined =
+      former.icon ? joinIcon(*former.icon, file.size(), iconToAppend(pageFile, encoded))
+                  : joinTiff(*former.tiff, file.size(), encoded);
   if (!joined || !writeSplice(copy.releaseDescriptor(), file, *joined) ||
       !holdsPages(source, copy.temporaryPath().c_str(), former.pageCount() + 1) || !copy.commit()) {
     release(copy);

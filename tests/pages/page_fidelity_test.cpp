@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "image/hostile_files.h"
-#include "support/container_fixtures.h"
 #include "pages/page_fixtures.h"
+#include "support/container_fixtures.h"
 #include "support/run.h"
 #include "support/temp_dir.h"
 
@@ -143,6 +143,24 @@ TEST(PageSplitOfAnIcon, EachPageFileKeepsItsEntryAndItsMask) {
   for (size_t at = 0; at + 2 <= actual[0].size(); at += 2)
     transparent += actual[0].compare(at, 2, "00") == 0;
   EXPECT_EQ(transparent, 100u);
+}
+
+TEST(PageSplitThenAppend, RebuildsAnIconByteForByte) {
+  TempDir dir;
+  const Bytes original = iconFile(legacyIconEntries());
+  writeFile(dir.file("icon.ico"), asText(original));
+  ASSERT_EQ(runImbrix({"-fico", "-m", "icon.ico", "p", ".ico"}, dir.path()).exitCode, 0);
+
+  // The first page file is the start of the rebuilt icon, the others are
+  // appended in order; the masks of the entries below 32 bits go with them.
+  std::rename(dir.file("p0-16x16-4.ico").c_str(), dir.file("rebuilt.ico").c_str());
+  for (const char* page :
+       {"p1-32x32-8.ico", "p2-48x48-24.ico", "p3-64x64-32.ico", "p4-128x128-32.ico"}) {
+    const RunResult run = runImbrix({"-fico", "-a", "rebuilt.ico", page}, dir.path());
+    EXPECT_EQ(run.exitCode, 0) << page;
+    EXPECT_EQ(run.out, "") << page;
+  }
+  EXPECT_EQ(readFile(dir.file("rebuilt.ico")), asText(original));
 }
 
 // A multipage TIFF the tests append to, made by a tool or byte by byte.
