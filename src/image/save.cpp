@@ -9,8 +9,10 @@
 #include <functional>
 
 #include "cli/messages.h"
+#include "image/byte_source.h"
 #include "image/fault_guard.h"
 #include "image/replacement.h"
+#include "image/tiff_directory.h"
 #include "image/tiff_metadata.h"
 
 namespace imbrix {
@@ -100,12 +102,34 @@ class DescriptorStream {
   char buffer_[1 << 16];
 };
 
+bool writeAt(int descriptor, const ByteEdit& edit) {
+  const std::uint8_t* data = edit.bytes.data();
+  auto at = static_cast<off_t>(edit.at);
+  for (size_t left = edit.bytes.size(); left > 0;) {
+    const ssize_t written = pwrite(descriptor, data, left, at);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    data += written;
+    at += written;
+    left -= static_cast<size_t>(written);
+  }
+  return true;
+}
+
+// The fields the library's TIFF writer leaves out (tiff_directory.h).
+bool completeTiff(int descriptor) {
+  for (const ByteEdit& edit : declareAlphaSample(DescriptorSource(descriptor))) {
+    if (!writeAt(descriptor, edit)) return false;
+  }
+  return true;
+}
+
 // True only when the encoder succeeded and every byte reached the file.
 bool encodeInto(int descriptor, FREE_IMAGE_FORMAT format, FIBITMAP* image) {
   DescriptorStream stream(descriptor);
   FreeImageIO io = stream.io();
   const bool encoded = FreeImage_SaveToHandle(format, image, &io, stream.handle(), 0) != FALSE;
-  return stream.flush() && encoded;
+  return stream.flush() && encoded && (format != FIF_TIFF || completeTiff(descriptor));
 }
 
 // The same report the library gives when it cannot open a save's target,

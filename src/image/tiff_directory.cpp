@@ -12,11 +12,14 @@ constexpr std::uint16_t kImageWidth = 256;
 constexpr std::uint16_t kImageLength = 257;
 constexpr std::uint16_t kBitsPerSample = 258;
 constexpr std::uint16_t kCompression = 259;
+constexpr std::uint16_t kPhotometric = 262;
 constexpr std::uint16_t kStripOffsets = 273;
 constexpr std::uint16_t kSamplesPerPixel = 277;
 constexpr std::uint16_t kStripByteCounts = 279;
 constexpr std::uint16_t kTileOffsets = 324;
 constexpr std::uint16_t kTileByteCounts = 325;
+constexpr std::uint16_t kExtraSamples = 338;
+constexpr std::uint16_t kSampleFormat = 339;
 
 constexpr std::uint16_t kTypeShort = 3;
 constexpr std::uint16_t kTypeLong = 4;
@@ -263,12 +266,23 @@ std::vector<TiffPageCoding> tiffPageCodings(const ByteSource& file, const TiffCh
   for (const std::uint64_t offset : chain.directories) {
     if (codings.size() == upTo) break;
     const std::optional<std::vector<Field>> fields =
-        readFields(file, chain.format, offset, {kCompression, kSamplesPerPixel});
+        readFields(file, chain.format, offset,
+                   {kCompression, kPhotometric, kSamplesPerPixel, kBitsPerSample, kSampleFormat,
+                    kExtraSamples});
     if (!fields) break;
+    const auto shortValue = [&](std::uint16_t tag, std::uint16_t absent) {
+      return static_cast<std::uint16_t>(firstValue(*fields, tag, chain.format, absent));
+    };
     TiffPageCoding coding;
     coding.declaresSamplesPerPixel = findField(*fields, kSamplesPerPixel) != nullptr;
-    coding.compression =
-        static_cast<std::uint16_t>(firstValue(*fields, kCompression, chain.format, 1));
+    coding.compression = shortValue(kCompression, 1);
+    if (findField(*fields, kPhotometric) != nullptr)
+      coding.photometric = shortValue(kPhotometric, 0);
+    coding.samplesPerPixel = shortValue(kSamplesPerPixel, 1);
+    coding.bitsPerSample = shortValue(kBitsPerSample, 1);
+    coding.sampleFormat = shortValue(kSampleFormat, 1);
+    if (findField(*fields, kExtraSamples) != nullptr)
+      coding.firstExtra = shortValue(kExtraSamples, 0);
     codings.push_back(coding);
   }
   return codings;
@@ -349,6 +363,61 @@ std::optional<TiffAppendix> buildTiffAppendix(const ByteSource& page, const Tiff
   bytes.insert(bytes.end(), values.begin(), values.end());
   if (end + bytes.size() > numbers.maxOffset()) return std::nullopt;
   return appendix;
+}
+
+std::vector<ByteEdit> declareAlphaSample(const ByteSource& file) {
+  const std::optional<TiffChain> chain = readTiffChain(file, 1);
+  if (!chain || chain->directories.empty()) return {};
+  const TiffFormat& format = chain->format;
+  const std::uint64_t offset = chain->directories.front();
+  const std::optional<std::vector<Field>> fields =
+      readFields(file, format, offset, {kPhotometric, kSamplesPerPixel, kExtraSamples});
+  if (!fields || findField(*fields, kExtraSamples) != nullptr ||
+      firstValue(*fields, kSamplesPerPixel, format, 1) != 2) {
+    return {};
+  }
+  const std::uint64_t photometric = firstValue(*fields, kPhotometric, format, 2);
+  const bool oneColourSample = photometric == 0 || photometric == 1 || photometric == 3;
+  if (!oneColourSample) return {};
+
+  // The entries are copied as they stand: their values stay where they are.
+  const Numbers numbers(format);
+  std::uint8_t countBytes[8];
+  if (!file.read(offset, countBytes, numbers.countSize())) return {};
+  const std::uint64_t count = numbers.get(countBytes, numbers.countSize());
+  if (!format.bigTiff && count >= std::numeric_limits<std::uint16_t>::max()) return {};
+  Bytes entries;
+  Bytes link;
+  const std::uint64_t entriesAt = offset + numbers.countSize();
+  if (!file.readInto(entriesAt, count * numbers.entrySize(), entries) ||
+      !file.readInto(entriesAt + entries.size(), numbers.offsetSize(), link)) {
+    return {};
+  }
+  Bytes extraSamples;
+  numbers.append(extraSamples, kExtraSamples, 2);
+  numbers.append(extraSamples, kTypeShort, 2);
+  numbers.append(extraSamples, 1, numbers.offsetSize());
+  numbers.append(extraSamples, 2, 2);  // unassociated alpha
+  extraSamples.resize(numbers.entrySize(), 0);
+  // In ascending order of tags, as the format asks.
+  std::uint64_t before = 0;
+  while (before < count && numbers.get(&entries[before * numbers.entrySize()], 2) < kExtraSamples) {
+    ++before;
+  }
+  entries.insert(entries.begin() + static_cast<std::ptrdiff_t>(before * numbers.entrySize()),
+                 extraSamples.begin(), extraSamples.end());
+
+  ByteEdit directory{file.size(), {}};
+  padToWord(directory.bytes, file.size());
+  const std::uint64_t directoryAt = file.size() + directory.bytes.size();
+  if (directoryAt + entries.size() + numbers.countSize() + link.size() > numbers.maxOffset()) {
+    return {};
+  }
+  numbers.append(directory.bytes, count + 1, numbers.countSize());
+  directory.bytes.insert(directory.bytes.end(), entries.begin(), entries.end());
+  directory.bytes.insert(directory.bytes.end(), link.begin(), link.end());
+  const std::uint64_t headerLinkAt = format.bigTiff ? 8 : 4;
+  return {std::move(directory), {headerLinkAt, tiffOffsetBytes(format, directoryAt)}};
 }
 
 Bytes tiffOffsetBytes(const TiffFormat& format, std::uint64_t offset) {
