@@ -34,7 +34,8 @@ bool TiffDirectories::holdsGreyAndAlpha(std::size_t pageNumber) const {
   if (pageNumber >= count()) return false;
   const TiffPageCoding& page = directories_[pageNumber];
   const bool grey = page.photometric == 0 || page.photometric == 1;  // min-is-white, min-is-black
-  return grey && page.samplesPerPixel == 2 &&
+  const bool alpha = page.firstExtra == 1 || page.firstExtra == 2;  // associated, unassociated
+  return grey && alpha && page.samplesPerPixel == 2 &&
          (page.bitsPerSample == 8 || page.bitsPerSample == 16) && page.sampleFormat == 1;
 }
 

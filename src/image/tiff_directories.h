@@ -37,7 +37,9 @@ class TiffDirectories {
   void dropUndeclaredTransparency(FIBITMAP* page, std::size_t pageNumber) const;
 
   // True when the page holds a grey sample and an alpha sample per pixel, of
-  // 8 or 16 bits, unsigned.
+  // 8 or 16 bits, unsigned, its second sample declared as alpha. The library's
+  // own writer declares none: its second sample is the alpha of each grey
+  // level, which the library reads back exactly.
   bool holdsGreyAndAlpha(std::size_t pageNumber) const;
   // True when the page is RGBA or grey and alpha, its alpha associated:
   // colours stored premultiplied.

@@ -77,9 +77,10 @@ struct ByteEdit {
 // palette or grey plus an alpha sample per pixel, SamplesPerPixel 2, and
 // declares no ExtraSamples field: libtiff warns about each such file, and
 // other readers refuse it. The edits that declare the second sample as
-// unassociated alpha: the first directory again after the file's end, the
-// field added, and the header's link pointing at it. None when the file's
-// first directory lacks nothing.
+// unassociated alpha, and a grey image as the palette image of a grey ramp:
+// the first directory again after the file's end, the fields added (and the
+// colour map before it), and the header's link pointing at it. None when
+// the file's first directory lacks nothing.
 std::vector<ByteEdit> declareAlphaSample(const ByteSource& file);
 
 // The bytes of an offset field pointing at `offset`, as `format` stores it.
