@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -17,17 +18,33 @@ struct TiffCloser {
 };
 using TiffPtr = std::unique_ptr<TIFF, TiffCloser>;
 
-// As Pillow undoes it, in integers.
+// Associated alpha taken out of a colour sample as Pillow does at 8 bits, in
+// integers, at the sample's own precision.
+template <typename Sample>
+Sample unassociated(Sample colour, Sample alpha) {
+  constexpr unsigned kMax = std::numeric_limits<Sample>::max();
+  if (alpha == 0) return 0;
+  return static_cast<Sample>(std::min(kMax, unsigned{colour} * kMax / alpha));
+}
+
+// Of an RGBA image at 8 or 16 bits per sample, as the library delivers it.
 void unassociateAlpha(FIBITMAP* image) {
-  if (FreeImage_GetImageType(image) != FIT_BITMAP || FreeImage_GetBPP(image) != 32) return;
+  const FREE_IMAGE_TYPE type = FreeImage_GetImageType(image);
   const unsigned width = FreeImage_GetWidth(image);
   for (unsigned y = 0; y < FreeImage_GetHeight(image); ++y) {
-    BYTE* pixel = FreeImage_GetScanLine(image, static_cast<int>(y));
-    for (unsigned x = 0; x < width; ++x, pixel += 4) {
-      const unsigned alpha = pixel[FI_RGBA_ALPHA];
-      for (const int colour : {FI_RGBA_BLUE, FI_RGBA_GREEN, FI_RGBA_RED}) {
-        pixel[colour] =
-            alpha == 0 ? 0 : static_cast<BYTE>(std::min(255u, pixel[colour] * 255u / alpha));
+    BYTE* row = FreeImage_GetScanLine(image, static_cast<int>(y));
+    if (type == FIT_BITMAP && FreeImage_GetBPP(image) == 32) {
+      for (BYTE* pixel = row; pixel < row + 4 * width; pixel += 4) {
+        for (const int colour : {FI_RGBA_BLUE, FI_RGBA_GREEN, FI_RGBA_RED}) {
+          pixel[colour] = unassociated(pixel[colour], pixel[FI_RGBA_ALPHA]);
+        }
+      }
+    } else if (type == FIT_RGBA16) {
+      auto* pixels = reinterpret_cast<FIRGBA16*>(row);
+      for (FIRGBA16* pixel = pixels; pixel < pixels + width; ++pixel) {
+        for (WORD* colour : {&pixel->red, &pixel->green, &pixel->blue}) {
+          *colour = unassociated(*colour, pixel->alpha);
+        }
       }
     }
   }
@@ -57,6 +74,21 @@ class GreyAndAlphaSamples {
       }
     }
     return true;
+  }
+
+  void unassociateAlpha() {
+    if (sampleBytes_ == 1) {
+      for (std::size_t at = 0; at < samples_.size(); at += 2) {
+        samples_[at] = unassociated(samples_[at], samples_[at + 1]);
+      }
+      return;
+    }
+    for (std::size_t at = 0; at < samples_.size(); at += 4) {
+      std::uint16_t pair[2];
+      std::memcpy(pair, &samples_[at], 4);
+      pair[0] = unassociated(pair[0], pair[1]);
+      std::memcpy(&samples_[at], pair, 4);
+    }
   }
 
   // The high byte of sample `which` (0 grey, 1 alpha) of pixel (x, y).
@@ -121,7 +153,8 @@ class GreyAndAlphaSamples {
 
 // The page's grey and alpha read with the TIFF codec; null when they
 // cannot be.
-ImagePtr readGreyAndAlpha(const char* path, std::size_t pageNumber, FIBITMAP* delivered) {
+ImagePtr readGreyAndAlpha(const char* path, std::size_t pageNumber, FIBITMAP* delivered,
+                          bool associated) {
   const TiffPtr tiff(TIFFOpen(path, "r"));
   if (!tiff || TIFFSetDirectory(tiff.get(), static_cast<tdir_t>(pageNumber)) == 0) return nullptr;
   std::uint32_t width = 0;
@@ -142,6 +175,7 @@ ImagePtr readGreyAndAlpha(const char* path, std::size_t pageNumber, FIBITMAP* de
   }
   GreyAndAlphaSamples pixels(width, height, bits / 8u);
   if (!pixels.read(tiff.get())) return nullptr;
+  if (associated) pixels.unassociateAlpha();
 
   ImagePtr image(FreeImage_Allocate(static_cast<int>(width), static_cast<int>(height), 32));
   if (!image) return nullptr;
@@ -165,12 +199,12 @@ ImagePtr readGreyAndAlpha(const char* path, std::size_t pageNumber, FIBITMAP* de
 AlphaPage readAlphaAsOtherReadersDo(const TiffDirectories& directories, FIBITMAP* page,
                                     const char* path, std::size_t pageNumber) {
   AlphaPage mended;
+  const bool associated = directories.associatesAlpha(pageNumber);
   if (directories.holdsGreyAndAlpha(pageNumber)) {
-    mended.replacement = readGreyAndAlpha(path, pageNumber, page);
+    mended.replacement = readGreyAndAlpha(path, pageNumber, page, associated);
     mended.unreadable = !mended.replacement;
-  }
-  if (directories.associatesAlpha(pageNumber) && !mended.unreadable) {
-    unassociateAlpha(mended.replacement ? mended.replacement.get() : page);
+  } else if (associated) {
+    unassociateAlpha(page);
   }
   return mended;
 }

@@ -16,7 +16,8 @@ namespace imbrix {
 // show each pixel's own grey and alpha, and straight colours: grey and alpha
 // arrive as a 32-bit image (blue, green and red the grey, 16-bit samples
 // narrowed to their high byte), and associated alpha is taken out of the
-// colours of a 32-bit image, c = c * 255 / a (0 where a is 0).
+// colours at the samples' own precision, c = c * max / a (0 where a is 0;
+// max is 255 or 65535).
 
 // What the library's image of page `pageNumber` of the TIFF at `path` is
 // mended to.
@@ -27,8 +28,8 @@ struct AlphaPage {
 AlphaPage readAlphaAsOtherReadersDo(const TiffDirectories& directories, FIBITMAP* page,
                                     const char* path, std::size_t pageNumber);
 
-// The same for the first page, loaded as a single image and narrowed to 8
-// bits per channel: the image to go on with, null when it could not be read.
+// The same for the first page, loaded as a single image: the image to go on
+// with, null when it could not be read.
 ImagePtr readAlphaAsOtherReadersDo(const TiffDirectories& directories, ImagePtr image,
                                    const char* path);
 
