@@ -30,6 +30,14 @@ class DescriptorStream {
   FreeImageIO io() const { return {read, write, seek, tell}; }
   fi_handle handle() { return this; }
 
+  // Writes the edit's bytes where it says, straight to the file: for after
+  // the encoder's last write has been flushed. False once any write failed.
+  bool overwrite(const ByteEdit& edit) {
+    writeAt(reinterpret_cast<const char*>(edit.bytes.data()), edit.bytes.size(),
+            static_cast<off_t>(edit.at));
+    return !failed_;
+  }
+
   // False once any write has failed (a full disk).
   bool flush() {
     writeAt(buffer_, used_, position_);
@@ -102,24 +110,11 @@ class DescriptorStream {
   char buffer_[1 << 16];
 };
 
-bool writeAt(int descriptor, const ByteEdit& edit) {
-  const std::uint8_t* data = edit.bytes.data();
-  auto at = static_cast<off_t>(edit.at);
-  for (size_t left = edit.bytes.size(); left > 0;) {
-    const ssize_t written = pwrite(descriptor, data, left, at);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    data += written;
-    at += written;
-    left -= static_cast<size_t>(written);
-  }
-  return true;
-}
-
-// The fields the library's TIFF writer leaves out (tiff_directory.h).
-bool completeTiff(int descriptor) {
+// The fields the library's TIFF writer leaves out (tiff_directory.h), put
+// into the file it wrote.
+bool completeTiff(DescriptorStream& stream, int descriptor) {
   for (const ByteEdit& edit : declareAlphaSample(DescriptorSource(descriptor))) {
-    if (!writeAt(descriptor, edit)) return false;
+    if (!stream.overwrite(edit)) return false;
   }
   return true;
 }
@@ -129,7 +124,8 @@ bool encodeInto(int descriptor, FREE_IMAGE_FORMAT format, FIBITMAP* image) {
   DescriptorStream stream(descriptor);
   FreeImageIO io = stream.io();
   const bool encoded = FreeImage_SaveToHandle(format, image, &io, stream.handle(), 0) != FALSE;
-  return stream.flush() && encoded && (format != FIF_TIFF || completeTiff(descriptor));
+  if (!stream.flush() || !encoded) return false;
+  return format != FIF_TIFF || completeTiff(stream, descriptor);
 }
 
 // The same report the library gives when it cannot open a save's target,

@@ -34,7 +34,7 @@ void unassociateAlpha(FIBITMAP* image) {
   for (unsigned y = 0; y < FreeImage_GetHeight(image); ++y) {
     BYTE* row = FreeImage_GetScanLine(image, static_cast<int>(y));
     if (type == FIT_BITMAP && FreeImage_GetBPP(image) == 32) {
-      for (BYTE* pixel = row; pixel < row + 4 * width; pixel += 4) {
+      for (BYTE* pixel = row; pixel < row + std::size_t{4} * width; pixel += 4) {
         for (const int colour : {FI_RGBA_BLUE, FI_RGBA_GREEN, FI_RGBA_RED}) {
           pixel[colour] = unassociated(pixel[colour], pixel[FI_RGBA_ALPHA]);
         }
@@ -54,7 +54,7 @@ void unassociateAlpha(FIBITMAP* image) {
 // machine's byte order.
 class GreyAndAlphaSamples {
  public:
-  GreyAndAlphaSamples(std::uint32_t width, std::uint32_t height, unsigned sampleBytes)
+  GreyAndAlphaSamples(std::uint32_t width, std::uint32_t height, std::size_t sampleBytes)
       : width_(width),
         height_(height),
         sampleBytes_(sampleBytes),
@@ -66,7 +66,8 @@ class GreyAndAlphaSamples {
     std::uint16_t planar = PLANARCONFIG_CONTIG;
     TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
     const bool separate = planar == PLANARCONFIG_SEPARATE;
-    for (std::uint16_t plane = 0; plane < (separate ? 2 : 1); ++plane) {
+    const std::uint16_t planes = separate ? 2 : 1;
+    for (std::uint16_t plane = 0; plane < planes; ++plane) {
       const int first = separate ? plane : -1;
       if (!(TIFFIsTiled(tiff) != 0 ? readTiles(tiff, plane, first)
                                    : readStrips(tiff, plane, first))) {
@@ -139,7 +140,7 @@ class GreyAndAlphaSamples {
       std::memcpy(to, from, std::size_t{count} * 2 * sampleBytes_);
       return;
     }
-    to += static_cast<unsigned>(only) * sampleBytes_;
+    to += static_cast<std::size_t>(only) * sampleBytes_;
     for (std::uint32_t i = 0; i < count; ++i, to += 2 * sampleBytes_, from += sampleBytes_) {
       std::memcpy(to, from, sampleBytes_);
     }
@@ -147,7 +148,7 @@ class GreyAndAlphaSamples {
 
   std::uint32_t width_;
   std::uint32_t height_;
-  unsigned sampleBytes_;
+  std::size_t sampleBytes_;
   std::vector<std::uint8_t> samples_;
 };
 

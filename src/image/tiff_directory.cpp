@@ -13,10 +13,10 @@ constexpr std::uint16_t kImageLength = 257;
 constexpr std::uint16_t kBitsPerSample = 258;
 constexpr std::uint16_t kCompression = 259;
 constexpr std::uint16_t kPhotometric = 262;
-constexpr std::uint16_t kColorMap = 320;
 constexpr std::uint16_t kStripOffsets = 273;
 constexpr std::uint16_t kSamplesPerPixel = 277;
 constexpr std::uint16_t kStripByteCounts = 279;
+constexpr std::uint16_t kColorMap = 320;
 constexpr std::uint16_t kTileOffsets = 324;
 constexpr std::uint16_t kTileByteCounts = 325;
 constexpr std::uint16_t kExtraSamples = 338;
@@ -281,13 +281,15 @@ std::vector<TiffPageCoding> tiffPageCodings(const ByteSource& file, const TiffCh
     TiffPageCoding coding;
     coding.declaresSamplesPerPixel = findField(*fields, kSamplesPerPixel) != nullptr;
     coding.compression = shortValue(kCompression, 1);
-    if (findField(*fields, kPhotometric) != nullptr)
+    if (findField(*fields, kPhotometric) != nullptr) {
       coding.photometric = shortValue(kPhotometric, 0);
+    }
     coding.samplesPerPixel = shortValue(kSamplesPerPixel, 1);
     coding.bitsPerSample = shortValue(kBitsPerSample, 1);
     coding.sampleFormat = shortValue(kSampleFormat, 1);
-    if (findField(*fields, kExtraSamples) != nullptr)
+    if (findField(*fields, kExtraSamples) != nullptr) {
       coding.firstExtra = shortValue(kExtraSamples, 0);
+    }
     codings.push_back(coding);
   }
   return codings;
@@ -427,11 +429,11 @@ std::vector<ByteEdit> declareAlphaSample(const ByteSource& file) {
         numbers.put(entryAt(i) + 4 + numbers.offsetSize(), kPalette, 2);
       }
     }
-    addEntry(kColorMap, 3 * 256, file.size() + appended.bytes.size());
+    addEntry(kColorMap, std::uint64_t{3} * 256, file.size() + appended.bytes.size());
     for (unsigned channel = 0; channel < 3; ++channel) {
       for (unsigned level = 0; level < 256; ++level) {
         const unsigned shown = photometric == kMinIsWhite ? 255 - level : level;
-        numbers.append(appended.bytes, shown * 257, 2);
+        numbers.append(appended.bytes, std::uint64_t{shown} * 257, 2);
       }
     }
   }
