@@ -173,6 +173,22 @@ TEST(TiffAlphaReads, EveryOperationReadsThePagesSo) {
   EXPECT_EQ(pillowReads("p1-4x2-32.tif", dir.path()), colour);
   EXPECT_EQ(pillowReads("p2-4x2-32.tif", dir.path()), grey);
 
+  // A 16-bit page stays at 16 bits, its colours straight within rounding.
+  runChecked({"/usr/bin/convert", "rgba.png", "-depth", "16", "-define", "tiff:alpha=associated",
+              "assoc16.tif"},
+             dir.path());
+  const RunResult wide = runImbrix({"-ftif", "-m", "assoc16.tif", "w", ".tif"}, dir.path());
+  EXPECT_EQ(wide.exitCode, 0);
+  const Rgba straight = pillowReads("rgba.png", dir.path());
+  const Rgba page = libraryReads(loadBack(FIF_TIFF, dir.file("w0-4x2-64.tif")).get());
+  ASSERT_EQ(page.size(), straight.size());
+  for (size_t i = 0; i < page.size(); ++i) {
+    if (straight[i][3] == 0) continue;
+    for (size_t channel = 0; channel < 4; ++channel) {
+      EXPECT_NEAR(page[i][channel], straight[i][channel], 1) << "pixel " << i;
+    }
+  }
+
   const RunResult append = runImbrix({"-ftif", "-a", "pages.tif", "la.tif"}, dir.path());
   EXPECT_EQ(append.exitCode, 0);
   EXPECT_EQ(append.out, "");
