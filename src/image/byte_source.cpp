@@ -15,18 +15,14 @@ bool ByteSource::readInto(std::uint64_t offset, std::uint64_t length, Bytes& byt
   return read(offset, bytes.data(), bytes.size());
 }
 
-FileSource::FileSource(const char* path) : descriptor_(open(path, O_RDONLY | O_CLOEXEC)) {
+DescriptorSource::DescriptorSource(int descriptor) : descriptor_(descriptor) {
   struct stat info;
   if (descriptor_ >= 0 && fstat(descriptor_, &info) == 0 && S_ISREG(info.st_mode)) {
     size_ = static_cast<std::uint64_t>(info.st_size);
   }
 }
 
-FileSource::~FileSource() {
-  if (descriptor_ >= 0) close(descriptor_);
-}
-
-bool FileSource::read(std::uint64_t offset, void* buffer, std::size_t length) const {
+bool DescriptorSource::read(std::uint64_t offset, void* buffer, std::size_t length) const {
   constexpr std::size_t kBlockSize = 1 << 16;
   if (!contains(offset, length)) return false;
   if (length > kBlockSize) return readDirectly(offset, buffer, length);
@@ -42,7 +38,7 @@ bool FileSource::read(std::uint64_t offset, void* buffer, std::size_t length) co
   return true;
 }
 
-bool FileSource::readDirectly(std::uint64_t offset, void* buffer, std::size_t length) const {
+bool DescriptorSource::readDirectly(std::uint64_t offset, void* buffer, std::size_t length) const {
   auto* into = static_cast<char*>(buffer);
   while (length > 0) {
     const ssize_t got = pread(descriptor_, into, length, static_cast<off_t>(offset));
@@ -52,6 +48,12 @@ bool FileSource::readDirectly(std::uint64_t offset, void* buffer, std::size_t le
     length -= static_cast<std::size_t>(got);
   }
   return true;
+}
+
+FileSource::FileSource(const char* path) : DescriptorSource(open(path, O_RDONLY | O_CLOEXEC)) {}
+
+FileSource::~FileSource() {
+  if (opened()) close(descriptor());
 }
 
 bool MemorySource::read(std::uint64_t offset, void* buffer, std::size_t length) const {

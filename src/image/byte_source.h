@@ -25,19 +25,19 @@ class ByteSource {
   bool readInto(std::uint64_t offset, std::uint64_t length, Bytes& bytes) const;
 };
 
-// A file opened for reading; size() is 0 when it could not be opened. Small
-// reads are served from one block read ahead, as a directory chain is
-// mostly followed forwards in small steps.
-class FileSource : public ByteSource {
+// The bytes of a file already open, read where they lie; the descriptor stays
+// the caller's. size() is 0 when it is no regular file. Small reads are
+// served from one block read ahead, as a directory chain is mostly followed
+// forwards in small steps.
+class DescriptorSource : public ByteSource {
  public:
-  explicit FileSource(const char* path);
-  ~FileSource() override;
-  FileSource(const FileSource&) = delete;
-  FileSource& operator=(const FileSource&) = delete;
+  explicit DescriptorSource(int descriptor);
 
-  bool opened() const { return descriptor_ >= 0; }
   std::uint64_t size() const override { return size_; }
   bool read(std::uint64_t offset, void* buffer, std::size_t length) const override;
+
+ protected:
+  int descriptor() const { return descriptor_; }
 
  private:
   bool readDirectly(std::uint64_t offset, void* buffer, std::size_t length) const;
@@ -46,6 +46,17 @@ class FileSource : public ByteSource {
   std::uint64_t size_ = 0;
   mutable Bytes block_;
   mutable std::uint64_t blockOffset_ = 0;
+};
+
+// A file opened for reading; size() is 0 when it could not be opened.
+class FileSource : public DescriptorSource {
+ public:
+  explicit FileSource(const char* path);
+  ~FileSource() override;
+  FileSource(const FileSource&) = delete;
+  FileSource& operator=(const FileSource&) = delete;
+
+  bool opened() const { return descriptor() >= 0; }
 };
 
 // Bytes held in memory; they must outlive the source.

@@ -2,6 +2,7 @@
 
 #include "image/admission.h"
 #include "image/bmp_alpha.h"
+#include "image/tiff_alpha.h"
 
 namespace imbrix {
 
@@ -35,8 +36,9 @@ LoadResult loadImage(FREE_IMAGE_FORMAT format, const char* path) {
   ImagePtr image(FreeImage_Load(format, path, 0));
   if (image) {
     readAsOtherReadersDo(format, admission.tiff, image.get());
-    result.image = narrowTo8BitsPerChannel(std::move(image));
+    image = readAlphaAsOtherReadersDo(admission.tiff, std::move(image), path);
   }
+  if (image) result.image = narrowTo8BitsPerChannel(std::move(image));
   if (!result.image) result.failure = kLoadFailed;
   return result;
 }

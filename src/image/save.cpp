@@ -9,8 +9,10 @@
 #include <functional>
 
 #include "cli/messages.h"
+#include "image/byte_source.h"
 #include "image/fault_guard.h"
 #include "image/replacement.h"
+#include "image/tiff_directory.h"
 #include "image/tiff_metadata.h"
 
 namespace imbrix {
@@ -27,6 +29,14 @@ class DescriptorStream {
 
   FreeImageIO io() const { return {read, write, seek, tell}; }
   fi_handle handle() { return this; }
+
+  // Writes the edit's bytes where it says, straight to the file: for after
+  // the encoder's last write has been flushed. False once any write failed.
+  bool overwrite(const ByteEdit& edit) {
+    writeAt(reinterpret_cast<const char*>(edit.bytes.data()), edit.bytes.size(),
+            static_cast<off_t>(edit.at));
+    return !failed_;
+  }
 
   // False once any write has failed (a full disk).
   bool flush() {
@@ -100,12 +110,22 @@ class DescriptorStream {
   char buffer_[1 << 16];
 };
 
+// The fields the library's TIFF writer leaves out (tiff_directory.h), put
+// into the file it wrote.
+bool completeTiff(DescriptorStream& stream, int descriptor) {
+  for (const ByteEdit& edit : declareAlphaSample(DescriptorSource(descriptor))) {
+    if (!stream.overwrite(edit)) return false;
+  }
+  return true;
+}
+
 // True only when the encoder succeeded and every byte reached the file.
 bool encodeInto(int descriptor, FREE_IMAGE_FORMAT format, FIBITMAP* image) {
   DescriptorStream stream(descriptor);
   FreeImageIO io = stream.io();
   const bool encoded = FreeImage_SaveToHandle(format, image, &io, stream.handle(), 0) != FALSE;
-  return stream.flush() && encoded;
+  if (!stream.flush() || !encoded) return false;
+  return format != FIF_TIFF || completeTiff(stream, descriptor);
 }
 
 // The same report the library gives when it cannot open a save's target,

@@ -23,13 +23,27 @@ TiffDirectories::TiffDirectories(FREE_IMAGE_FORMAT format, const char* path, std
 TiffDirectories::TiffDirectories(const ByteSource& file, const std::optional<TiffChain>& chain,
                                  std::size_t upTo) {
   if (!chain) return;
-  for (const TiffPageCoding& coding : tiffPageCodings(file, *chain, upTo)) {
-    directories_.push_back({coding.declaresSamplesPerPixel, isFaxCoding(coding.compression)});
-  }
+  directories_ = tiffPageCodings(file, *chain, upTo);
 }
 
 bool TiffDirectories::faxCoded(std::size_t pageNumber) const {
-  return pageNumber < count() && directories_[pageNumber].faxCoded;
+  return pageNumber < count() && isFaxCoding(directories_[pageNumber].compression);
+}
+
+bool TiffDirectories::holdsGreyAndAlpha(std::size_t pageNumber) const {
+  if (pageNumber >= count()) return false;
+  const TiffPageCoding& page = directories_[pageNumber];
+  const bool grey = page.photometric == 0 || page.photometric == 1;  // min-is-white, min-is-black
+  const bool alpha = page.firstExtra == 1 || page.firstExtra == 2;  // associated, unassociated
+  return grey && alpha && page.samplesPerPixel == 2 &&
+         (page.bitsPerSample == 8 || page.bitsPerSample == 16) && page.sampleFormat == 1;
+}
+
+bool TiffDirectories::associatesAlpha(std::size_t pageNumber) const {
+  if (pageNumber >= count() || directories_[pageNumber].firstExtra != 1) return false;
+  const TiffPageCoding& page = directories_[pageNumber];
+  const bool rgba = page.photometric == 2 && page.samplesPerPixel == 4;
+  return rgba || holdsGreyAndAlpha(pageNumber);
 }
 
 void TiffDirectories::dropUndeclaredTransparency(FIBITMAP* page, std::size_t pageNumber) const {

@@ -36,14 +36,19 @@ class TiffDirectories {
   // Such a page is the one-sample image it declares: this drops the table.
   void dropUndeclaredTransparency(FIBITMAP* page, std::size_t pageNumber) const;
 
+  // True when the page holds a grey sample and an alpha sample per pixel, of
+  // 8 or 16 bits, unsigned, its second sample declared as alpha. The library's
+  // own writer declares none: its second sample is the alpha of each grey
+  // level, which the library reads back exactly.
+  bool holdsGreyAndAlpha(std::size_t pageNumber) const;
+  // True when the page is RGBA or grey and alpha, its alpha associated:
+  // colours stored premultiplied.
+  bool associatesAlpha(std::size_t pageNumber) const;
+
   static constexpr std::size_t kWholeChain = static_cast<std::size_t>(-1);
 
  private:
-  struct Directory {
-    bool declaresSamplesPerPixel = false;
-    bool faxCoded = false;
-  };
-  std::vector<Directory> directories_;
+  std::vector<TiffPageCoding> directories_;
 };
 
 }  // namespace imbrix

@@ -12,11 +12,19 @@ constexpr std::uint16_t kImageWidth = 256;
 constexpr std::uint16_t kImageLength = 257;
 constexpr std::uint16_t kBitsPerSample = 258;
 constexpr std::uint16_t kCompression = 259;
+constexpr std::uint16_t kPhotometric = 262;
 constexpr std::uint16_t kStripOffsets = 273;
 constexpr std::uint16_t kSamplesPerPixel = 277;
 constexpr std::uint16_t kStripByteCounts = 279;
+constexpr std::uint16_t kColorMap = 320;
 constexpr std::uint16_t kTileOffsets = 324;
 constexpr std::uint16_t kTileByteCounts = 325;
+constexpr std::uint16_t kExtraSamples = 338;
+constexpr std::uint16_t kSampleFormat = 339;
+
+constexpr std::uint64_t kMinIsWhite = 0;
+constexpr std::uint64_t kMinIsBlack = 1;
+constexpr std::uint64_t kPalette = 3;
 
 constexpr std::uint16_t kTypeShort = 3;
 constexpr std::uint16_t kTypeLong = 4;
@@ -263,12 +271,25 @@ std::vector<TiffPageCoding> tiffPageCodings(const ByteSource& file, const TiffCh
   for (const std::uint64_t offset : chain.directories) {
     if (codings.size() == upTo) break;
     const std::optional<std::vector<Field>> fields =
-        readFields(file, chain.format, offset, {kCompression, kSamplesPerPixel});
+        readFields(file, chain.format, offset,
+                   {kCompression, kPhotometric, kSamplesPerPixel, kBitsPerSample, kSampleFormat,
+                    kExtraSamples});
     if (!fields) break;
+    const auto shortValue = [&](std::uint16_t tag, std::uint16_t absent) {
+      return static_cast<std::uint16_t>(firstValue(*fields, tag, chain.format, absent));
+    };
     TiffPageCoding coding;
     coding.declaresSamplesPerPixel = findField(*fields, kSamplesPerPixel) != nullptr;
-    coding.compression =
-        static_cast<std::uint16_t>(firstValue(*fields, kCompression, chain.format, 1));
+    coding.compression = shortValue(kCompression, 1);
+    if (findField(*fields, kPhotometric) != nullptr) {
+      coding.photometric = shortValue(kPhotometric, 0);
+    }
+    coding.samplesPerPixel = shortValue(kSamplesPerPixel, 1);
+    coding.bitsPerSample = shortValue(kBitsPerSample, 1);
+    coding.sampleFormat = shortValue(kSampleFormat, 1);
+    if (findField(*fields, kExtraSamples) != nullptr) {
+      coding.firstExtra = shortValue(kExtraSamples, 0);
+    }
     codings.push_back(coding);
   }
   return codings;
@@ -349,6 +370,82 @@ std::optional<TiffAppendix> buildTiffAppendix(const ByteSource& page, const Tiff
   bytes.insert(bytes.end(), values.begin(), values.end());
   if (end + bytes.size() > numbers.maxOffset()) return std::nullopt;
   return appendix;
+}
+
+std::vector<ByteEdit> declareAlphaSample(const ByteSource& file) {
+  const std::optional<TiffChain> chain = readTiffChain(file, 1);
+  if (!chain || chain->directories.empty()) return {};
+  const TiffFormat& format = chain->format;
+  const std::uint64_t offset = chain->directories.front();
+  const std::optional<std::vector<Field>> fields =
+      readFields(file, format, offset, {kPhotometric, kSamplesPerPixel, kExtraSamples, kColorMap});
+  if (!fields || findField(*fields, kExtraSamples) != nullptr ||
+      firstValue(*fields, kSamplesPerPixel, format, 1) != 2) {
+    return {};
+  }
+  const std::uint64_t photometric = firstValue(*fields, kPhotometric, format, 2);
+  const bool grey = photometric == kMinIsWhite || photometric == kMinIsBlack;
+  if (!grey && photometric != kPalette) return {};
+  if (grey && findField(*fields, kColorMap) != nullptr) return {};
+
+  // The entries are copied as they stand: their values stay where they are.
+  const Numbers numbers(format);
+  std::uint8_t countBytes[8];
+  if (!file.read(offset, countBytes, numbers.countSize())) return {};
+  const std::uint64_t count = numbers.get(countBytes, numbers.countSize());
+  if (!format.bigTiff && count + 2 > std::numeric_limits<std::uint16_t>::max()) return {};
+  const std::uint64_t entriesAt = offset + numbers.countSize();
+  Bytes entries;
+  Bytes link;
+  if (!file.readInto(entriesAt, count * numbers.entrySize(), entries) ||
+      !file.readInto(entriesAt + entries.size(), numbers.offsetSize(), link)) {
+    return {};
+  }
+  const auto entryAt = [&](std::uint64_t index) { return &entries[index * numbers.entrySize()]; };
+  // In ascending order of tags, as the format asks.
+  const auto addEntry = [&](std::uint16_t tag, std::uint64_t valueCount, std::uint64_t value) {
+    Bytes entry;
+    numbers.append(entry, tag, 2);
+    numbers.append(entry, kTypeShort, 2);
+    numbers.append(entry, valueCount, numbers.offsetSize());
+    numbers.append(entry, value, valueCount == 1 ? 2 : numbers.offsetSize());
+    entry.resize(numbers.entrySize(), 0);
+    std::uint64_t before = 0;
+    while (before < entries.size() / numbers.entrySize() && numbers.get(entryAt(before), 2) < tag) {
+      ++before;
+    }
+    entries.insert(entries.begin() + static_cast<std::ptrdiff_t>(before * numbers.entrySize()),
+                   entry.begin(), entry.end());
+  };
+
+  ByteEdit appended{file.size(), {}};
+  padToWord(appended.bytes, file.size());
+  // A grey image with transparency is written as the 8-bit image it is, its
+  // palette the grey ramp: one that reads back as grey and alpha would come
+  // back as a 32-bit image.
+  if (grey) {
+    for (std::uint64_t i = 0; i < count; ++i) {
+      if (numbers.get(entryAt(i), 2) == kPhotometric) {
+        numbers.put(entryAt(i) + 4 + numbers.offsetSize(), kPalette, 2);
+      }
+    }
+    addEntry(kColorMap, std::uint64_t{3} * 256, file.size() + appended.bytes.size());
+    for (unsigned channel = 0; channel < 3; ++channel) {
+      for (unsigned level = 0; level < 256; ++level) {
+        const unsigned shown = photometric == kMinIsWhite ? 255 - level : level;
+        numbers.append(appended.bytes, std::uint64_t{shown} * 257, 2);
+      }
+    }
+  }
+  addEntry(kExtraSamples, 1, 2);  // unassociated alpha
+
+  const std::uint64_t directoryAt = file.size() + appended.bytes.size();
+  numbers.append(appended.bytes, entries.size() / numbers.entrySize(), numbers.countSize());
+  appended.bytes.insert(appended.bytes.end(), entries.begin(), entries.end());
+  appended.bytes.insert(appended.bytes.end(), link.begin(), link.end());
+  if (file.size() + appended.bytes.size() > numbers.maxOffset()) return {};
+  const std::uint64_t headerLinkAt = format.bigTiff ? 8 : 4;
+  return {std::move(appended), {headerLinkAt, tiffOffsetBytes(format, directoryAt)}};
 }
 
 Bytes tiffOffsetBytes(const TiffFormat& format, std::uint64_t offset) {

@@ -42,6 +42,11 @@ std::vector<DeclaredSize> declaredTiffSizes(const ByteSource& file, const TiffCh
 struct TiffPageCoding {
   bool declaresSamplesPerPixel = false;
   std::uint16_t compression = 1;  // none, as when the field is absent
+  std::optional<std::uint16_t> photometric;
+  std::uint16_t samplesPerPixel = 1;
+  std::uint16_t bitsPerSample = 1;
+  std::uint16_t sampleFormat = 1;           // unsigned integers
+  std::optional<std::uint16_t> firstExtra;  // what the first extra sample is
 };
 std::vector<TiffPageCoding> tiffPageCodings(const ByteSource& file, const TiffChain& chain,
                                             std::size_t upTo);
@@ -61,6 +66,22 @@ struct TiffAppendix {
 // a byte, compressed, going into a file of the other byte order.
 std::optional<TiffAppendix> buildTiffAppendix(const ByteSource& page, const TiffFormat& target,
                                               std::uint64_t end);
+
+// Bytes to write over a file's own at `at`, or after its end.
+struct ByteEdit {
+  std::uint64_t at = 0;
+  Bytes bytes;
+};
+
+// FreeImage 3.18's writer stores an 8-bit image with a transparency table as
+// palette or grey plus an alpha sample per pixel, SamplesPerPixel 2, and
+// declares no ExtraSamples field: libtiff warns about each such file, and
+// other readers refuse it. The edits that declare the second sample as
+// unassociated alpha, and a grey image as the palette image of a grey ramp:
+// the first directory again after the file's end, the fields added (and the
+// colour map before it), and the header's link pointing at it. None when
+// the file's first directory lacks nothing.
+std::vector<ByteEdit> declareAlphaSample(const ByteSource& file);
 
 // The bytes of an offset field pointing at `offset`, as `format` stores it.
 Bytes tiffOffsetBytes(const TiffFormat& format, std::uint64_t offset);

@@ -20,6 +20,8 @@ class EncodedPage {
   MemorySource bytes() const;
 
  private:
+  void completeTiff();
+
   FIMEMORY* memory_;
   bool encoded_;
 };

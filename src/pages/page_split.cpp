@@ -10,6 +10,7 @@
 #include "image/icon_directory.h"
 #include "image/release.h"
 #include "image/save.h"
+#include "image/tiff_alpha.h"
 #include "image/tiff_directories.h"
 #include "pages/encoded_page.h"
 #include "pages/multipage.h"
@@ -67,18 +68,25 @@ void splitPages(FREE_IMAGE_FORMAT source, const char* multipageFile, const char*
       fail("Error locking page");
     }
     directories.dropUndeclaredTransparency(page.get(), static_cast<std::size_t>(pageNumber));
+    AlphaPage mended = readAlphaAsOtherReadersDo(directories, page.get(), multipageFile, index);
+    if (mended.unreadable) {
+      release(page, file);
+      fail("Error locking page");
+    }
+    // A page read anew is written as the image it is.
+    FIBITMAP* const image = mended.replacement ? mended.replacement.get() : page.get();
     const std::string name =
-        buildPageName(prefix, pageNumber, FreeImage_GetWidth(page.get()),
-                      FreeImage_GetHeight(page.get()), FreeImage_GetBPP(page.get()), suffix);
+        buildPageName(prefix, pageNumber, FreeImage_GetWidth(image), FreeImage_GetHeight(image),
+                      FreeImage_GetBPP(image), suffix);
     // Written in the source format whatever the suffix says.
     const bool saved =
-        icon ? saveIconEntry(bytes, icon->kind, icon->entries[index], page.get(), name.c_str())
-             : saveImage(source, page.get(), name.c_str());
+        icon ? saveIconEntry(bytes, icon->kind, icon->entries[index], image, name.c_str())
+             : saveImage(source, image, name.c_str());
     if (!saved) {
-      release(page, file);
+      release(mended.replacement, page, file);
       fail("Failed to save ", name);
     }
-    release(page);
+    release(mended.replacement, page);
   }
   release(file);
 }
