@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "image/byte_source.h"
+#include "image/splice.h"
 
 namespace imbrix {
 
@@ -14,10 +14,9 @@ namespace imbrix {
 // header as the reader expects them there, the file header's offsets move
 // with the bytes, and the palette and pixels stay as they are.
 //
-// With `headerOnly`, only the bytes before the pixels are given. Nothing is
-// given (the file is read as it stands) when the file is not a bitmap with
-// one of those headers, or when its pixels are said to start inside its
-// header.
-std::optional<Bytes> withBasicInfoHeader(const ByteSource& file, bool headerOnly);
+// Nothing is given (the file is read as it stands) when the file is not a
+// bitmap with one of those headers, or when its pixels are said to start
+// inside its header.
+std::optional<Splice> withBasicInfoHeader(const ByteSource& file);
 
 }  // namespace imbrix

@@ -269,29 +269,31 @@ TEST(BasicInfoHeader, MasksFollowTheHeaderAndOffsetsMove) {
   for (std::uint32_t mask = 0; mask < 4; ++mask)
     setField32(v5, 54 + 4 * mask, 0xFFu << (8 * (2 - mask)));
   for (std::size_t at = 14 + 124; at < v5.size(); ++at) v5[at] = static_cast<char>(at);
-  const auto rewrite = [](const std::string& file, bool headerOnly) {
+  const auto rewrite = [](const std::string& file) -> std::optional<std::string> {
     const MemorySource source(reinterpret_cast<const std::uint8_t*>(file.data()), file.size());
-    const std::optional<Bytes> bytes = withBasicInfoHeader(source, headerOnly);
-    return bytes ? std::optional<std::string>(std::string(bytes->begin(), bytes->end()))
-                 : std::nullopt;
+    std::optional<Splice> splice = withBasicInfoHeader(source);
+    if (!splice) return std::nullopt;
+    const SplicedSource bitmap(source, std::move(*splice));
+    std::string bytes(bitmap.size(), '\0');
+    EXPECT_TRUE(bitmap.read(0, bytes.data(), bytes.size()));
+    return bytes;
   };
 
   std::string expected = v5.substr(0, 14 + 40 + 12) + v5.substr(14 + 124);
   setField32(expected, 2, 14 + 40 + 12 + 8);
   setField32(expected, 10, 14 + 40 + 12);
   setField32(expected, kInfoSizeAt, 40);
-  EXPECT_EQ(rewrite(v5, false), expected);
-  EXPECT_EQ(rewrite(v5, true), expected.substr(0, 14 + 40 + 12));
+  EXPECT_EQ(rewrite(v5), expected);
 
   std::string basic = expected;
-  EXPECT_EQ(rewrite(basic, false), std::nullopt) << "the 40-byte header";
+  EXPECT_EQ(rewrite(basic), std::nullopt) << "the 40-byte header";
   std::string intoTheHeader = v5;
   setField32(intoTheHeader, 10, 14 + 123);
-  EXPECT_EQ(rewrite(intoTheHeader, false), std::nullopt);
-  EXPECT_EQ(rewrite(v5.substr(0, 14 + 123), false), std::nullopt) << "header cut short";
+  EXPECT_EQ(rewrite(intoTheHeader), std::nullopt);
+  EXPECT_EQ(rewrite(v5.substr(0, 14 + 123)), std::nullopt) << "header cut short";
   std::string notABitmap = v5;
   notABitmap[0] = 'X';
-  EXPECT_EQ(rewrite(notABitmap, false), std::nullopt);
+  EXPECT_EQ(rewrite(notABitmap), std::nullopt);
 }
 
 }  // namespace
