@@ -10,11 +10,11 @@
 #include <functional>
 #include <optional>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/images.h"
+#include "support/pillow.h"
 #include "support/run.h"
 #include "support/temp_dir.h"
 
@@ -32,28 +32,6 @@ std::uint32_t field32(const std::string& file, std::size_t at) {
 
 void setField32(std::string& file, std::size_t at, std::uint32_t value) {
   putLittleEndian32(reinterpret_cast<std::uint8_t*>(&file[at]), value);
-}
-
-std::string runChecked(const std::vector<std::string>& argv, const std::string& directory) {
-  const RunResult run = runProgram(argv, directory);
-  EXPECT_EQ(run.exitCode, 0) << argv[0] << " " << argv.back() << ": " << run.out << run.err;
-  return run.out;
-}
-
-// Every pixel of each file as Pillow reads it, as RGBA, with the image's size.
-std::vector<std::string> pillowPixels(const TempDir& dir, const std::vector<std::string>& names) {
-  const char* script =
-      "import sys\n"
-      "from PIL import Image\n"
-      "for path in sys.argv[1:]:\n"
-      "    im = Image.open(path)\n"
-      "    print(im.size, im.convert('RGBA').tobytes().hex())\n";
-  std::vector<std::string> argv = {"/usr/bin/python3", "-c", script};
-  argv.insert(argv.end(), names.begin(), names.end());
-  std::istringstream lines(runChecked(argv, dir.path()));
-  std::vector<std::string> pixels;
-  for (std::string line; std::getline(lines, line);) pixels.push_back(line);
-  return pixels;
 }
 
 // The same bitmap with its info header cut to the first `size` bytes.

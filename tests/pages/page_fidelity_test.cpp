@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "image/hostile_files.h"
-#include "support/container_fixtures.h"
 #include "pages/page_fixtures.h"
+#include "support/container_fixtures.h"
 #include "support/run.h"
 #include "support/temp_dir.h"
 
@@ -21,12 +21,6 @@ namespace imbrix::test {
 namespace {
 
 std::string asText(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
-
-std::string runChecked(const std::vector<std::string>& argv, const std::string& directory) {
-  const RunResult run = runProgram(argv, directory);
-  EXPECT_EQ(run.exitCode, 0) << argv[0] << " " << argv.back() << ": " << run.out << run.err;
-  return run.out;
-}
 
 size_t countOf(const std::string& text, const std::string& what) {
   size_t count = 0;
