@@ -13,6 +13,16 @@ std::uint64_t lengthOf(const Piece& piece) {
 
 }  // namespace
 
+void replaceSourceByte(Splice& splice, std::uint64_t offset, std::uint8_t byte) {
+  const auto holder = std::find_if(splice.begin(), splice.end(), [&](const Piece& piece) {
+    return piece.bytes.empty() && offset >= piece.offset && offset - piece.offset < piece.length;
+  });
+  if (holder == splice.end()) return;
+  const Piece after = sourceRange(offset + 1, holder->offset + holder->length - offset - 1);
+  holder->length = offset - holder->offset;
+  splice.insert(splice.insert(holder + 1, ownBytes({byte})) + 1, after);
+}
+
 SplicedSource::SplicedSource(const ByteSource& source, Splice splice)
     : source_(source), splice_(std::move(splice)) {
   for (const Piece& piece : splice_) size_ += lengthOf(piece);

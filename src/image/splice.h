@@ -23,6 +23,10 @@ inline Piece sourceRange(std::uint64_t offset, std::uint64_t length) {
 // A new file, piece by piece in order.
 using Splice = std::vector<Piece>;
 
+// Puts `byte` in place of the source's byte at `offset` where a range of the
+// splice holds it; where none does, the splice stays as it is.
+void replaceSourceByte(Splice& splice, std::uint64_t offset, std::uint8_t byte);
+
 // The file a splice makes, read without being written: each read takes the
 // bytes from the pieces it spans. The source must outlive it.
 class SplicedSource : public ByteSource {
