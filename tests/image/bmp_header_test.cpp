@@ -244,8 +244,8 @@ TEST(BasicInfoHeader, MasksFollowTheHeaderAndOffsetsMove) {
   setField32(v5, kHeightAt, 1);
   v5[kBitCountAt] = 32;
   setField32(v5, kCompressionAt, 3);
-  for (std::uint32_t mask = 0; mask < 4; ++mask)
-    setField32(v5, 54 + 4 * mask, 0xFFu << (8 * (2 - mask)));
+  const std::uint32_t masks[] = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
+  for (std::size_t i = 0; i < 4; ++i) setField32(v5, 54 + 4 * i, masks[i]);
   for (std::size_t at = 14 + 124; at < v5.size(); ++at) v5[at] = static_cast<char>(at);
   const auto rewrite = [](const std::string& file) -> std::optional<std::string> {
     const MemorySource source(reinterpret_cast<const std::uint8_t*>(file.data()), file.size());
