@@ -15,7 +15,9 @@ namespace imbrix {
 //
 // The offset in the file of the second byte of the end-of-line code that
 // ends the last row of an RLE8 bitmap; none when no such code comes before
-// the end-of-bitmap code, or the file is no RLE8 bitmap.
+// the end-of-bitmap code, or the file is no RLE8 bitmap. A delta code past
+// the last row, which the reader refuses as well, is left as it is: no
+// writer is known to make one.
 std::optional<std::uint64_t> lastRowEndOfLine(const ByteSource& file);
 
 // The second byte of the end-of-bitmap code.
