@@ -7,6 +7,7 @@
 #include "cli/messages.h"
 #include "image/fault_guard.h"
 #include "image/image_ptr.h"
+#include "image/library_load.h"
 #include "image/pixel_budget.h"
 #include "image/preflight.h"
 
@@ -61,7 +62,7 @@ bool opensForReading(const char* path) {
 // before the library allocates and clears its pixels.
 const char* checkDeclaredSize(FREE_IMAGE_FORMAT format, const char* path,
                               unsigned long long fileSize, bool faxCoded) {
-  ImagePtr header(FreeImage_Load(format, path, FIF_LOAD_NOPIXELS));
+  const ImagePtr header = loadWithLibrary(format, path, FIF_LOAD_NOPIXELS);
   if (!header) return kLoadFailed;
   FIBITMAP* const declared = header.get();
   if (declaresTooMuch(format, FreeImage_GetWidth(declared), FreeImage_GetHeight(declared),

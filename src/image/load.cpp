@@ -2,6 +2,7 @@
 
 #include "image/admission.h"
 #include "image/bmp_alpha.h"
+#include "image/library_load.h"
 #include "image/tiff_alpha.h"
 
 namespace imbrix {
@@ -33,7 +34,7 @@ LoadResult loadImage(FREE_IMAGE_FORMAT format, const char* path) {
   result.failure = admission.failure;
   if (result.failure != nullptr) return result;
 
-  ImagePtr image(FreeImage_Load(format, path, 0));
+  ImagePtr image = loadWithLibrary(format, path, 0);
   if (image) {
     readAsOtherReadersDo(format, admission.tiff, image.get());
     image = readAlphaAsOtherReadersDo(admission.tiff, std::move(image), path);

@@ -22,12 +22,6 @@ namespace {
 
 std::string asText(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
-std::string runChecked(const std::vector<std::string>& argv, const std::string& directory) {
-  const RunResult run = runProgram(argv, directory);
-  EXPECT_EQ(run.exitCode, 0) << argv[0] << " " << argv.back() << ": " << run.out << run.err;
-  return run.out;
-}
-
 size_t countOf(const std::string& text, const std::string& what) {
   size_t count = 0;
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;

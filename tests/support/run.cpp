@@ -131,4 +131,10 @@ RunResult runProgram(const std::vector<std::string>& command, const std::string&
   return result;
 }
 
+std::string runChecked(const std::vector<std::string>& argv, const std::string& directory) {
+  const RunResult run = runProgram(argv, directory);
+  EXPECT_EQ(run.exitCode, 0) << argv[0] << " " << argv.back() << ": " << run.out << run.err;
+  return run.out;
+}
+
 }  // namespace imbrix::test

@@ -33,4 +33,8 @@ RunResult runImbrix(const std::vector<std::string>& arguments, const std::string
                     const RunLimits& limits = {},
                     const std::function<void(pid_t)>& whileRunning = nullptr);
 
+// Runs a fixture maker or an oracle (ImageMagick, Python) as runProgram
+// does; a failure fails the test. Its standard output.
+std::string runChecked(const std::vector<std::string>& argv, const std::string& directory);
+
 }  // namespace imbrix::test

@@ -1,0 +1,129 @@
+// RLE8 bitmaps whose last row ends with an end-of-line code before the
+// end-of-bitmap code, as ImageMagick writes every one of them.
+#include "image/bmp_rle.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/byte_writer.h"
+#include "support/images.h"
+#include "support/pillow.h"
+#include "support/run.h"
+#include "support/temp_dir.h"
+
+namespace imbrix::test {
+namespace {
+
+constexpr std::uint32_t kPixelsAt = 14 + 40 + 16 * 4;
+
+// A 4-pixel-wide RLE8 bitmap of 16 colours with the codes given.
+std::string rle8Bitmap(std::int32_t height, std::initializer_list<unsigned> codes,
+                       unsigned bits = 8, unsigned compression = 1) {
+  ByteWriter file;
+  file.text("BM").le32(0).le32(0).le32(kPixelsAt);
+  file.le32(40).le32(4).le32(static_cast<std::uint32_t>(height)).le16(1).le16(bits);
+  file.le32(compression).le32(0).le32(0).le32(0).le32(16).le32(0);
+  for (unsigned i = 0; i < 16; ++i) file.bytes({i * 16, 255 - i * 8, i * 5, 0});
+  return file.bytes(codes).str();
+}
+
+// Made by ImageMagick from a 16 x 8 pattern of some hundred colours, which
+// it codes in absolute runs, or from a gradient of one colour a row.
+TEST(RleBitmapsEndingWithEndOfLine, ImageMagicksConvertWithThePixelsPillowReads) {
+  const struct {
+    const char* what;
+    const char* source;
+    const char* target;
+  } cases[] = {
+      {"absolute runs", "pattern.png", "BMP3:made.bmp"},
+      {"runs of one colour", "gradient.png", "BMP3:made.bmp"},
+      {"V5 header", "pattern.png", "made.bmp"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    saveFixture(FIF_PNG, makePatternImage(16, 8, 24).get(), dir.file("pattern.png"));
+    runChecked({"/usr/bin/convert", "-size", "20x40", "gradient:red-blue", "gradient.png"},
+               dir.path());
+    runChecked({"/usr/bin/convert", c.source, "-type", "palette", "-compress", "RLE", c.target},
+               dir.path());
+    const std::string bitmap = readFile(dir.file("made.bmp"));
+    ASSERT_GE(bitmap.size(), 4u);
+    ASSERT_EQ(bitmap.substr(bitmap.size() - 4), std::string("\0\0\0\1", 4));
+
+    const RunResult run = runImbrix({"-fbmp", "-cpng", "made.bmp", "out.png"}, dir.path());
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(dir.entries(),
+              (std::set<std::string>{"pattern.png", "gradient.png", "made.bmp", "out.png"}));
+    const std::vector<std::string> pixels = pillowPixels(dir, {"made.bmp", "out.png"});
+    ASSERT_EQ(pixels.size(), 2u);
+    EXPECT_EQ(pixels[1], pixels[0]);
+  }
+}
+
+// Codes that a reader steps over wrongly when it looks for the end of the
+// last row without following them. Pillow 9 misreads deltas and empty rows;
+// the indexes are known.
+TEST(RleBitmapsEndingWithEndOfLine, CodesBeforeTheEndAreFollowed) {
+  const struct {
+    const char* what;
+    std::string bitmap;
+    Bytes indexes;  // top row first
+  } cases[] = {
+      // Its last four bytes are those of an end of line and the end of the
+      // bitmap, but the first two are pixels.
+      {"an absolute run of the last row ending in index 0",
+       rle8Bitmap(2, {4, 1, 0, 0, 0, 4, 7, 7, 0, 0, 0, 1}),
+       {7, 7, 0, 0, 1, 1, 1, 1}},
+      {"a delta into the last row",
+       rle8Bitmap(2, {2, 1, 0, 2, 1, 1, 1, 2, 0, 0, 0, 1}),
+       {0, 0, 0, 2, 1, 1, 0, 0}},
+      {"an empty row",
+       rle8Bitmap(3, {4, 1, 0, 0, 0, 0, 4, 2, 0, 0, 0, 1}),
+       {2, 2, 2, 2, 0, 0, 0, 0, 1, 1, 1, 1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    writeFile(dir.file("in.bmp"), c.bitmap);
+    const RunResult run = runImbrix({"-fbmp", "-cbmp", "in.bmp", "out.bmp"}, dir.path());
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, "");
+    ImagePtr out = loadBack(FIF_BMP, dir.file("out.bmp"));
+    ASSERT_TRUE(out);
+    EXPECT_EQ(pixelRows(out.get()), c.indexes);
+  }
+}
+
+TEST(RleLastRowEndOfLine, FoundOnlyWhereItEndsTheLastRowBeforeTheEnd) {
+  const struct {
+    const char* what;
+    std::string bitmap;
+    std::optional<std::uint64_t> found;
+  } cases[] = {
+      {"end of line, end of bitmap", rle8Bitmap(2, {4, 1, 0, 0, 4, 2, 0, 0, 0, 1}), kPixelsAt + 7},
+      {"no end of bitmap", rle8Bitmap(2, {4, 1, 0, 0, 4, 2, 0, 0}), kPixelsAt + 7},
+      {"the last row ended by the end of bitmap", rle8Bitmap(2, {4, 1, 0, 0, 4, 2, 0, 1}),
+       std::nullopt},
+      {"a row short", rle8Bitmap(3, {4, 1, 0, 0, 4, 2, 0, 0, 0, 1}), std::nullopt},
+      {"a delta past the last row", rle8Bitmap(2, {4, 1, 0, 0, 0, 2, 0, 1, 0, 1}), std::nullopt},
+      {"run-length coded in 4 bits", rle8Bitmap(2, {4, 1, 0, 0, 4, 2, 0, 0, 0, 1}, 4, 2),
+       std::nullopt},
+      {"not compressed", rle8Bitmap(2, {4, 1, 0, 0, 4, 2, 0, 0}, 8, 0), std::nullopt},
+      {"top-down", rle8Bitmap(-2, {4, 1, 0, 0, 4, 2, 0, 0, 0, 1}), std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const MemorySource source(reinterpret_cast<const std::uint8_t*>(c.bitmap.data()),
+                              c.bitmap.size());
+    EXPECT_EQ(lastRowEndOfLine(source), c.found) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace imbrix::test
