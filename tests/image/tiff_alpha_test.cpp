@@ -18,12 +18,6 @@ namespace {
 // Each pixel as red, green, blue and alpha, top row first.
 using Rgba = std::vector<Bytes>;
 
-std::string runChecked(const std::vector<std::string>& argv, const std::string& directory) {
-  const RunResult run = runProgram(argv, directory);
-  EXPECT_EQ(run.exitCode, 0) << argv[0] << " " << argv.back() << ": " << run.out << run.err;
-  return run.out;
-}
-
 void runPillow(const std::string& script, const std::string& directory) {
   runChecked({"/usr/bin/python3", "-c", "from PIL import Image\n" + script}, directory);
 }
