@@ -27,29 +27,8 @@ import subprocess
 import sys
 import time
 
-from runner import same_files
+from runner import ALL_CORES, same_files, spawn
 
-DEVNULL = os.open(os.devnull, os.O_WRONLY)
-
-
-def spawn(argv, folder, cores, stdout=DEVNULL):
-    """Runs argv in folder on the given cores; returns (wall, CPU seconds, exit code)."""
-    actions = [(os.POSIX_SPAWN_DUP2, stdout, 1), (os.POSIX_SPAWN_DUP2, DEVNULL, 2)]
-    cwd = os.getcwd()
-    os.chdir(folder)
-    os.sched_setaffinity(0, cores)
-    try:
-        start = time.perf_counter()
-        pid = os.posix_spawn(argv[0], argv, os.environ, file_actions=actions)
-        _, status, usage = os.wait4(pid, 0)
-        elapsed = time.perf_counter() - start
-    finally:
-        os.chdir(cwd)
-        os.sched_setaffinity(0, ALL_CORES)
-    return elapsed, usage.ru_utime + usage.ru_stime, os.waitstatus_to_exitcode(status)
-
-
-ALL_CORES = os.sched_getaffinity(0)
 ONE_CORE = {min(ALL_CORES)}
 TWO_CORES = set(sorted(ALL_CORES)[:2])
 

@@ -134,12 +134,17 @@ def prepare(folder, job):
 DEVNULL = os.open(os.devnull, os.O_WRONLY)
 
 
-def spawn(argv, folder):
-    """Runs argv in folder, output discarded; returns (wall seconds, CPU
-    seconds, exit code)."""
+ALL_CORES = os.sched_getaffinity(0)
+
+
+def spawn(argv, folder, cores=None):
+    """Runs argv in folder, on the given cores if any, output discarded;
+    returns (wall seconds, CPU seconds, exit code)."""
     actions = [(os.POSIX_SPAWN_DUP2, DEVNULL, 1), (os.POSIX_SPAWN_DUP2, DEVNULL, 2)]
     cwd = os.getcwd()
     os.chdir(folder)
+    if cores is not None:
+        os.sched_setaffinity(0, cores)
     try:
         start = time.perf_counter()
         pid = os.posix_spawn(argv[0], argv, os.environ, file_actions=actions)
@@ -147,6 +152,8 @@ def spawn(argv, folder):
         elapsed = time.perf_counter() - start
     finally:
         os.chdir(cwd)
+        if cores is not None:
+            os.sched_setaffinity(0, ALL_CORES)
     return elapsed, usage.ru_utime + usage.ru_stime, os.waitstatus_to_exitcode(status)
 
 
