@@ -1,10 +1,36 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 
+#include "image/byte_source.h"
 #include "image/splice.h"
 
 namespace imbrix {
+
+// The fields of a bitmap's file header and of the start of its info header,
+// which every info header of 40 bytes or more begins alike, as stored.
+struct BitmapHeader {
+  std::uint32_t fileSize;
+  std::uint32_t pixelOffset;  // from the start of the file
+  std::uint32_t infoSize;
+  std::int32_t width;
+  std::int32_t height;  // negative for rows stored top row first
+  std::uint16_t bitCount;
+  std::uint32_t compression;
+};
+
+constexpr std::uint32_t kBitmapFileHeaderSize = 14;
+
+// Compressions of the info header.
+constexpr std::uint32_t kBitmapRgb = 0;
+constexpr std::uint32_t kBitmapRle8 = 1;
+constexpr std::uint32_t kBitmapBitfields = 3;
+constexpr std::uint32_t kBitmapAlphaBitfields = 6;
+
+// Nothing when the file does not start as a bitmap whose info header has 40
+// bytes or more.
+std::optional<BitmapHeader> readBitmapHeader(const ByteSource& file);
 
 // FreeImage 3.18 as Debian builds it reads a bitmap only when its info header
 // is the 40-byte BITMAPINFOHEADER; it refuses the 52- and 56-byte headers and

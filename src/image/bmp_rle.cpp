@@ -1,12 +1,10 @@
 #include "image/bmp_rle.h"
 
-#include <cstring>
+#include "image/bmp_header.h"
 
 namespace imbrix {
 
 namespace {
-
-constexpr std::uint32_t kRle8 = 1;
 
 // The codes: a run (a count, then the index) or, after a zero, one of these
 // or the length of an absolute run of indexes, padded to an even length.
@@ -16,19 +14,14 @@ constexpr std::uint8_t kDelta = 2;
 }  // namespace
 
 std::optional<std::uint64_t> lastRowEndOfLine(const ByteSource& file) {
-  std::uint8_t header[34];
-  if (!file.read(0, header, sizeof header) || std::memcmp(header, "BM", 2) != 0) {
+  const std::optional<BitmapHeader> header = readBitmapHeader(file);
+  if (!header || header->bitCount != 8 || header->compression != kBitmapRle8 ||
+      header->height <= 0) {
     return std::nullopt;
   }
-  // The fields read sit where they do in every header of 40 bytes or more.
-  const auto height = static_cast<std::int32_t>(littleEndian32(header + 22));
-  if (littleEndian32(header + 14) < 40 || littleEndian16(header + 28) != 8 ||
-      littleEndian32(header + 30) != kRle8 || height <= 0) {
-    return std::nullopt;
-  }
-  const auto rows = static_cast<std::uint64_t>(height);
+  const auto rows = static_cast<std::uint64_t>(header->height);
   std::uint64_t row = 0;
-  std::uint64_t at = littleEndian32(header + 10);
+  std::uint64_t at = header->pixelOffset;
   std::uint8_t code[4];
   while (file.read(at, code, 2)) {
     if (code[0] != 0) {

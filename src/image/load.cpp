@@ -21,9 +21,10 @@ ImagePtr narrowTo8BitsPerChannel(ImagePtr image) {
 
 // Mends what FreeImage 3.18's readers make of files that other software
 // writes every day.
-void readAsOtherReadersDo(FREE_IMAGE_FORMAT format, const TiffDirectories& tiff, FIBITMAP* image) {
-  if (format == FIF_BMP) readUnusedAlphaAsOpaque(image);
-  tiff.dropUndeclaredTransparency(image, 0);
+ImagePtr readAsOtherReadersDo(FREE_IMAGE_FORMAT format, const TiffDirectories& tiff, ImagePtr image,
+                              const char* path) {
+  if (image && format == FIF_BMP) readUnusedAlphaAsOpaque(image.get());
+  return readAlphaAsOtherReadersDo(tiff, std::move(image), path);
 }
 
 }  // namespace
@@ -34,11 +35,8 @@ LoadResult loadImage(FREE_IMAGE_FORMAT format, const char* path) {
   result.failure = admission.failure;
   if (result.failure != nullptr) return result;
 
-  ImagePtr image = loadWithLibrary(format, path, 0);
-  if (image) {
-    readAsOtherReadersDo(format, admission.tiff, image.get());
-    image = readAlphaAsOtherReadersDo(admission.tiff, std::move(image), path);
-  }
+  ImagePtr image =
+      readAsOtherReadersDo(format, admission.tiff, loadWithLibrary(format, path, 0), path);
   if (image) result.image = narrowTo8BitsPerChannel(std::move(image));
   if (!result.image) result.failure = kLoadFailed;
   return result;

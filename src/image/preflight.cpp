@@ -5,6 +5,7 @@
 #include <cstring>
 #include <optional>
 
+#include "image/bmp_header.h"
 #include "image/byte_source.h"
 #include "image/icon_directory.h"
 #include "image/pixel_budget.h"
@@ -80,22 +81,23 @@ bool targaContentsFitTheFile(const FileSource& file) {
 
 // An uncompressed bitmap cut short loads with its missing rows unwritten.
 bool bitmapPixelsFitTheFile(const FileSource& file) {
-  unsigned char header[34];
-  if (!file.read(0, header, sizeof header) || std::memcmp(header, "BM", 2) != 0) return true;
-  const uint32_t infoSize = littleEndian32(header + 14);
-  const uint32_t compression = littleEndian32(header + 30);
-  const bool uncompressed = compression == 0 || compression == 3 || compression == 6;
-  if (infoSize < 40 || !uncompressed) return true;
-  const int64_t width = static_cast<int32_t>(littleEndian32(header + 18));
-  const int64_t height = static_cast<int32_t>(littleEndian32(header + 22));
+  const std::optional<BitmapHeader> header = readBitmapHeader(file);
+  if (!header) return true;
+  const uint32_t compression = header->compression;
+  if (compression != kBitmapRgb && compression != kBitmapBitfields &&
+      compression != kBitmapAlphaBitfields) {
+    return true;
+  }
+  const int64_t width = header->width;
+  const int64_t height = header->height;
   const uint64_t columns = static_cast<uint64_t>(width < 0 ? -width : width);
   const uint64_t rows = static_cast<uint64_t>(height < 0 ? -height : height);
   if (columns * rows > kPixelBudget) return true;  // the size check names it
-  const uint64_t bits = littleEndian16(header + 28);
-  const uint64_t rowBytes = (columns * bits + 31) / 32 * 4;
+  const uint64_t rowBytes = (columns * header->bitCount + 31) / 32 * 4;
   // The pixels start at the offset the file header gives, and never before
   // the end of the info header.
-  const uint64_t start = std::max<uint64_t>(littleEndian32(header + 10), 14u + infoSize);
+  const uint64_t start =
+      std::max<uint64_t>(header->pixelOffset, uint64_t{kBitmapFileHeaderSize} + header->infoSize);
   return start + rowBytes * rows <= file.size();
 }
 

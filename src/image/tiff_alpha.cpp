@@ -199,6 +199,7 @@ ImagePtr readGreyAndAlpha(const char* path, std::size_t pageNumber, FIBITMAP* de
 
 AlphaPage readAlphaAsOtherReadersDo(const TiffDirectories& directories, FIBITMAP* page,
                                     const char* path, std::size_t pageNumber) {
+  directories.dropUndeclaredTransparency(page, pageNumber);
   AlphaPage mended;
   const bool associated = directories.associatesAlpha(pageNumber);
   if (directories.holdsGreyAndAlpha(pageNumber)) {

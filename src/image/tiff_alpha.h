@@ -20,7 +20,8 @@ namespace imbrix {
 // max is 255 or 65535).
 
 // What the library's image of page `pageNumber` of the TIFF at `path` is
-// mended to.
+// mended to: this, and the transparency table of a page without
+// SamplesPerPixel dropped (TiffDirectories::dropUndeclaredTransparency).
 struct AlphaPage {
   ImagePtr replacement;     // the page read anew, where the library's image cannot be mended
   bool unreadable = false;  // the page's samples could not be read anew

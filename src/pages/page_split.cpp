@@ -67,7 +67,6 @@ void splitPages(FREE_IMAGE_FORMAT source, const char* multipageFile, const char*
       release(file);
       fail("Error locking page");
     }
-    directories.dropUndeclaredTransparency(page.get(), static_cast<std::size_t>(pageNumber));
     AlphaPage mended = readAlphaAsOtherReadersDo(directories, page.get(), multipageFile, index);
     if (mended.unreadable) {
       release(page, file);

@@ -35,8 +35,6 @@ bool writePiece(int descriptor, const ByteSource& source, const Piece& piece) {
   return true;
 }
 
-}  // namespace
-
 bool writePieces(int descriptor, const ByteSource& source, const Splice& splice) {
   bool written = descriptor >= 0;
   for (const Piece& piece : splice) {
@@ -44,6 +42,8 @@ bool writePieces(int descriptor, const ByteSource& source, const Splice& splice)
   }
   return written;
 }
+
+}  // namespace
 
 bool writeSplice(int descriptor, const ByteSource& source, const Splice& splice) {
   bool written = writePieces(descriptor, source, splice);
