@@ -90,6 +90,8 @@ class Numbers {
   unsigned countSize() const { return format_.bigTiff ? 8 : 2; }  // of a directory's entries
   unsigned entrySize() const { return format_.bigTiff ? 20 : 12; }
   unsigned inlineSize() const { return offsetSize(); }
+  // Where the header stores the first directory's offset.
+  std::uint64_t headerLinkAt() const { return format_.bigTiff ? 8 : 4; }
   std::uint64_t maxOffset() const {
     return format_.bigTiff ? std::numeric_limits<std::uint64_t>::max()
                            : std::numeric_limits<std::uint32_t>::max();
@@ -106,13 +108,10 @@ struct Field {
   Bytes value;  // in the byte order of the file it was read from
 };
 
-// The fields of the directory at `offset`, or of those among them that
-// `wanted` names, their values read from wherever they are stored; nothing
-// when any of it lies outside the file or a type is unknown.
-std::optional<std::vector<Field>> readFields(const ByteSource& file, const TiffFormat& format,
-                                             std::uint64_t offset,
-                                             const std::vector<std::uint16_t>& wanted = {}) {
-  const Numbers numbers(format);
+// The entries of the directory at `offset`, as stored; nothing when they do
+// not lie inside the file.
+std::optional<Bytes> readEntries(const ByteSource& file, const Numbers& numbers,
+                                 std::uint64_t offset) {
   std::uint8_t countBytes[8];
   if (!file.read(offset, countBytes, numbers.countSize())) return std::nullopt;
   const std::uint64_t count = numbers.get(countBytes, numbers.countSize());
@@ -121,9 +120,22 @@ std::optional<std::vector<Field>> readFields(const ByteSource& file, const TiffF
       !file.readInto(offset + numbers.countSize(), count * numbers.entrySize(), entries)) {
     return std::nullopt;
   }
+  return entries;
+}
+
+// The fields of the directory at `offset`, or of those among them that
+// `wanted` names, their values read from wherever they are stored; nothing
+// when any of it lies outside the file or a type is unknown.
+std::optional<std::vector<Field>> readFields(const ByteSource& file, const TiffFormat& format,
+                                             std::uint64_t offset,
+                                             const std::vector<std::uint16_t>& wanted = {}) {
+  const Numbers numbers(format);
+  const std::optional<Bytes> entries = readEntries(file, numbers, offset);
+  if (!entries) return std::nullopt;
+  const std::uint64_t count = entries->size() / numbers.entrySize();
   std::vector<Field> fields;
   for (std::uint64_t i = 0; i < count; ++i) {
-    const std::uint8_t* entry = &entries[i * numbers.entrySize()];
+    const std::uint8_t* entry = &(*entries)[i * numbers.entrySize()];
     Field field;
     field.tag = static_cast<std::uint16_t>(numbers.get(entry, 2));
     if (!wanted.empty() && std::find(wanted.begin(), wanted.end(), field.tag) == wanted.end()) {
@@ -223,8 +235,8 @@ std::optional<TiffChain> readTiffChain(const ByteSource& file, std::size_t upTo)
   } else if (version != 42) {
     return std::nullopt;
   }
-  const std::uint64_t headerSize = chain.format.bigTiff ? 16 : 8;
-  chain.lastLinkAt = headerSize - numbers.offsetSize();
+  const std::uint64_t headerSize = numbers.headerLinkAt() + numbers.offsetSize();
+  chain.lastLinkAt = numbers.headerLinkAt();
   std::uint64_t next = numbers.get(header + chain.lastLinkAt, numbers.offsetSize());
   std::unordered_set<std::uint64_t> seen;
   std::uint8_t bytes[8];
@@ -390,15 +402,13 @@ std::vector<ByteEdit> declareAlphaSample(const ByteSource& file) {
 
   // The entries are copied as they stand: their values stay where they are.
   const Numbers numbers(format);
-  std::uint8_t countBytes[8];
-  if (!file.read(offset, countBytes, numbers.countSize())) return {};
-  const std::uint64_t count = numbers.get(countBytes, numbers.countSize());
+  std::optional<Bytes> stored = readEntries(file, numbers, offset);
+  if (!stored) return {};
+  Bytes entries = std::move(*stored);
+  const std::uint64_t count = entries.size() / numbers.entrySize();
   if (!format.bigTiff && count + 2 > std::numeric_limits<std::uint16_t>::max()) return {};
-  const std::uint64_t entriesAt = offset + numbers.countSize();
-  Bytes entries;
   Bytes link;
-  if (!file.readInto(entriesAt, count * numbers.entrySize(), entries) ||
-      !file.readInto(entriesAt + entries.size(), numbers.offsetSize(), link)) {
+  if (!file.readInto(offset + numbers.countSize() + entries.size(), numbers.offsetSize(), link)) {
     return {};
   }
   const auto entryAt = [&](std::uint64_t index) { return &entries[index * numbers.entrySize()]; };
@@ -444,8 +454,7 @@ std::vector<ByteEdit> declareAlphaSample(const ByteSource& file) {
   appended.bytes.insert(appended.bytes.end(), entries.begin(), entries.end());
   appended.bytes.insert(appended.bytes.end(), link.begin(), link.end());
   if (file.size() + appended.bytes.size() > numbers.maxOffset()) return {};
-  const std::uint64_t headerLinkAt = format.bigTiff ? 8 : 4;
-  return {std::move(appended), {headerLinkAt, tiffOffsetBytes(format, directoryAt)}};
+  return {std::move(appended), {numbers.headerLinkAt(), tiffOffsetBytes(format, directoryAt)}};
 }
 
 Bytes tiffOffsetBytes(const TiffFormat& format, std::uint64_t offset) {
