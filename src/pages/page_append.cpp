@@ -93,6 +93,15 @@ std::optional<Splice> joinTiff(const TiffChain& former, std::uint64_t fileSize,
                 sourceRange(afterLink, fileSize - afterLink), ownBytes(std::move(appendix->bytes))};
 }
 
+// The file with the page joined to it: `encoded` as the library's writer
+// encoded the page, `singlePageFile` the file it was read from.
+std::optional<Splice> joinPage(const PageDirectory& former, std::uint64_t fileSize,
+                               const char* singlePageFile, const ByteSource& encoded) {
+  if (former.tiff) return joinTiff(*former.tiff, fileSize, encoded);
+  const FileSource pageFile(singlePageFile);
+  return joinIcon(*former.icon, fileSize, iconToAppend(pageFile, encoded));
+}
+
 }  // namespace
 
 // Through its multipage interface the library would rewrite the whole file
@@ -133,11 +142,7 @@ void appendPage(FREE_IMAGE_FORMAT source, const char* multipageFile, const char*
     fail("Failed to save ", multipageFile);
   }
 
-  const MemorySource encoded = page.bytes();
-  const FileSource pageFile(singlePageFile);
-  const std::optional<Splice> joined =
-      former.icon ? joinIcon(*former.icon, file.size(), iconToAppend(pageFile, encoded))
-                  : joinTiff(*former.tiff, file.size(), encoded);
+  const std::optional<Splice> joined = joinPage(former, file.size(), singlePageFile, page.bytes());
   if (!joined || !writeSplice(copy.releaseDescriptor(), file, *joined) ||
       !holdsPages(source, copy.temporaryPath().c_str(), former.pageCount() + 1) || !copy.commit()) {
     release(copy);
