@@ -25,7 +25,7 @@ namespace {
 std::string asText(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 TEST(IconMask, IsReadWhereTheLibrarysReaderFindsIt) {
-  for (const unsigned bpp : {1u, 4u, 8u, 24u}) {
+  for (const unsigned bpp : {1u, 4u, 8u, 16u, 24u}) {
     SCOPED_TRACE(bpp);
     const Bytes file = iconFile({maskedIconEntry(16, bpp, 1)});
     const MemorySource source(file.data(), file.size());
@@ -114,12 +114,14 @@ struct ConvertCase {
   std::vector<std::vector<std::string>> make;  // commands that write in.ico
   Bytes bytes;                                 // or its bytes
   unsigned convertedBpp;
+  bool magickReads = true;  // ImageMagick refuses 16-bit entries
 };
 
 TEST(IconMasks, ConvertShowsWhatOtherReadersShow) {
   std::vector<ConvertCase> cases;
-  for (const unsigned bpp : {1u, 4u, 8u, 24u}) {
-    cases.push_back({"entry made byte by byte", {}, iconFile({maskedIconEntry(16, bpp, 3)}), 32});
+  for (const unsigned bpp : {1u, 4u, 8u, 16u, 24u}) {
+    cases.push_back(
+        {"entry made byte by byte", {}, iconFile({maskedIconEntry(16, bpp, 3)}), 32, bpp != 16});
   }
   const std::vector<std::string> icotool = {"/usr/bin/icotool", "-c", "-o", "in.ico"};
   auto withArguments = [&](std::vector<std::string> arguments) {
@@ -144,7 +146,7 @@ TEST(IconMasks, ConvertShowsWhatOtherReadersShow) {
                    32});
 
   for (const ConvertCase& c : cases) {
-    SCOPED_TRACE(c.what);
+    SCOPED_TRACE(testing::Message() << c.what << ", case " << &c - cases.data());
     TempDir dir;
     writeCutOutPng(dir.file("one.png"), {{200, 30, 40}});
     writeCutOutPng(dir.file("few.png"), {{200, 30, 40}, {10, 100, 250}, {0, 0, 0}});
@@ -162,7 +164,9 @@ TEST(IconMasks, ConvertShowsWhatOtherReadersShow) {
     EXPECT_EQ(FreeImage_GetBPP(out.get()), c.convertedBpp);
     const std::vector<std::string> seen = pillowPixels(dir, {"in.ico", "out.png"});
     ASSERT_EQ(seen.size(), 2u);
-    EXPECT_EQ(magickPixels(dir, "in.ico"), pixelsOf(seen[0])) << "the oracles agree";
+    if (c.magickReads) {
+      EXPECT_EQ(magickPixels(dir, "in.ico"), pixelsOf(seen[0])) << "the oracles agree";
+    }
     EXPECT_EQ(seen[1], seen[0]);
   }
 }
