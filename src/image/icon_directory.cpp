@@ -119,8 +119,7 @@ std::optional<IconMask> readIconMask(const ByteSource& file, const IconEntry& en
   const unsigned bits = start->bitCount;
   const std::uint64_t palette = bits <= 8 ? kPaletteEntrySize << bits : 0;
   const std::uint64_t colourRowBytes = (std::uint64_t{mask.width} * bits + 31) / 32 * 4;
-  const std::uint64_t maskStart =
-      kIconBitmapHeaderSize + palette + colourRowBytes * mask.height;
+  const std::uint64_t maskStart = kIconBitmapHeaderSize + palette + colourRowBytes * mask.height;
   const std::uint64_t maskSize = mask.rowBytes() * mask.height;
   if (maskStart > entry.dataSize || maskSize > entry.dataSize - maskStart ||
       !file.readInto(entry.dataOffset + maskStart, maskSize, mask.rows)) {

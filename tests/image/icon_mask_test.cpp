@@ -2,8 +2,6 @@
 // icoutils, ImageMagick and classic Windows icons store them: every operation
 // reads them as Pillow and ImageMagick show them, transparent where the mask
 // is set and in the colour the entry stores there.
-#include "image/icon_directory.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "image/icon_directory.h"
 #include "support/container_fixtures.h"
 #include "support/images.h"
 #include "support/pillow.h"
@@ -132,18 +131,20 @@ TEST(IconMasks, ConvertShowsWhatOtherReadersShow) {
   cases.push_back({"4-bit, icoutils", {withArguments({"-b", "4", "few.png"})}, {}, 32});
   cases.push_back({"8-bit, icoutils", {withArguments({"-b", "8", "many.png"})}, {}, 32});
   cases.push_back({"24-bit, icoutils", {withArguments({"-b", "24", "many.png"})}, {}, 32});
-  cases.push_back(
-      {"8-bit, ImageMagick", {{"/usr/bin/convert", "many.png", "-type", "palettealpha", "in.ico"}},
-       {}, 32});
+  cases.push_back({"8-bit, ImageMagick",
+                   {{"/usr/bin/convert", "many.png", "-type", "palettealpha", "in.ico"}},
+                   {},
+                   32});
   // Entries whose mask hides nothing, or whose alpha is their own, load as
   // they did.
   cases.push_back({"opaque 8-bit, icoutils", {withArguments({"-b", "8", "opaque.png"})}, {}, 8});
   cases.push_back({"32-bit, ImageMagick", {{"/usr/bin/convert", "many.png", "in.ico"}}, {}, 32});
-  cases.push_back({"PNG entry, Pillow",
-                   {{"/usr/bin/python3", "-c",
-                     "from PIL import Image\nImage.open('many.png').save('in.ico', sizes=[(16, 16)])"}},
-                   {},
-                   32});
+  cases.push_back(
+      {"PNG entry, Pillow",
+       {{"/usr/bin/python3", "-c",
+         "from PIL import Image\nImage.open('many.png').save('in.ico', sizes=[(16, 16)])"}},
+       {},
+       32});
 
   for (const ConvertCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.what << ", case " << &c - cases.data());
@@ -242,8 +243,7 @@ void writeIconSheet(const TempDir& dir) {
     for (unsigned x = 0; x < 32; ++x) {
       const Bytes& rgb = colours[(x * 3 + y) % colours.size()];
       const bool hidden = (x < 5 && y < 5) || (x >= 16 && y >= 16);
-      setPixel(image.get(), x, y,
-               hidden ? Bytes{0, 0, 0, 0} : Bytes{rgb[2], rgb[1], rgb[0], 255});
+      setPixel(image.get(), x, y, hidden ? Bytes{0, 0, 0, 0} : Bytes{rgb[2], rgb[1], rgb[0], 255});
     }
   }
   saveFixture(FIF_PNG, image.get(), dir.file("sheet.png"));
@@ -256,7 +256,8 @@ Bytes rgbaRectangle(const Bytes& rgba, unsigned width, unsigned left, unsigned t
                     unsigned h) {
   Bytes rectangle;
   for (unsigned y = top; y < top + h; ++y) {
-    const auto row = rgba.begin() + static_cast<std::ptrdiff_t>((std::size_t{y} * width + left) * 4);
+    const auto row =
+        rgba.begin() + static_cast<std::ptrdiff_t>((std::size_t{y} * width + left) * 4);
     rectangle.insert(rectangle.end(), row, row + static_cast<std::ptrdiff_t>(w) * 4);
   }
   return rectangle;
@@ -267,8 +268,8 @@ TEST(IconMasks, TileSplitAndInsertKeepTheTransparency) {
   writeIconSheet(dir);
   const Bytes sheet = rgbaOf(pillowPixels(dir, {"sheet.ico"}).at(0));
 
-  const RunResult split = runImbrix({"-fico", "-t", "-w16", "-h16", "sheet.ico", "t", ".ico"},
-                                    dir.path());
+  const RunResult split =
+      runImbrix({"-fico", "-t", "-w16", "-h16", "sheet.ico", "t", ".ico"}, dir.path());
   EXPECT_EQ(split.exitCode, 0);
   EXPECT_EQ(split.out, "");
   EXPECT_EQ(dir.entries(),
