@@ -13,6 +13,11 @@ constexpr std::size_t kBitmapStartSize = 16;
 // Those of a PNG stream's header chunk, which comes first, in its first 26.
 constexpr std::size_t kPngStartSize = 26;
 
+// What the library's icon reader takes to come before the mask, whatever the
+// header's own size and colour count say.
+constexpr std::uint64_t kIconBitmapHeaderSize = 40;
+constexpr std::uint64_t kPaletteEntrySize = 4;
+
 // Bits per pixel of a PNG by its colour type and bit depth.
 unsigned pngBitsPerPixel(std::uint8_t colourType, std::uint8_t bitDepth) {
   switch (colourType) {
@@ -91,6 +96,36 @@ std::optional<DeclaredSize> declaredIconSize(const ByteSource& file, const IconE
   size.height = static_cast<unsigned>(start->height) / 2;
   size.bitsPerPixel = start->bitCount;
   return size;
+}
+
+bool IconMask::hidesAnyPixel() const {
+  for (std::uint32_t row = 0; row < height; ++row) {
+    for (std::uint32_t x = 0; x < width; ++x) {
+      if (hides(x, row)) return true;
+    }
+  }
+  return false;
+}
+
+std::optional<IconMask> readIconMask(const ByteSource& file, const IconEntry& entry) {
+  const std::optional<IconImageStart> start = readIconImageStart(file, entry);
+  if (!start || start->png || start->width <= 0 || start->height <= 0 || start->bitCount == 0 ||
+      start->bitCount >= 32) {
+    return std::nullopt;
+  }
+  IconMask mask;
+  mask.width = static_cast<std::uint32_t>(start->width);
+  mask.height = static_cast<std::uint32_t>(start->height) / 2;
+  const unsigned bits = start->bitCount;
+  const std::uint64_t palette = bits <= 8 ? kPaletteEntrySize << bits : 0;
+  const std::uint64_t colourRowBytes = (std::uint64_t{mask.width} * bits + 31) / 32 * 4;
+  const std::uint64_t maskStart = kIconBitmapHeaderSize + palette + colourRowBytes * mask.height;
+  const std::uint64_t maskSize = mask.rowBytes() * mask.height;
+  if (maskStart > entry.dataSize || maskSize > entry.dataSize - maskStart ||
+      !file.readInto(entry.dataOffset + maskStart, maskSize, mask.rows)) {
+    return std::nullopt;
+  }
+  return mask;
 }
 
 Bytes iconDirectoryBytes(std::uint16_t kind, const std::vector<IconEntry>& entries) {

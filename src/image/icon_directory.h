@@ -64,6 +64,26 @@ std::optional<IconImageStart> readIconImageStart(const ByteSource& file, const I
 // data is neither.
 std::optional<DeclaredSize> declaredIconSize(const ByteSource& file, const IconEntry& entry);
 
+// The AND mask of a bitmap entry below 32 bits, one bit a pixel, set where
+// the pixel is transparent; rows bottom first, each padded to four bytes.
+struct IconMask {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  Bytes rows;
+
+  std::uint64_t rowBytes() const { return (std::uint64_t{width} + 31) / 32 * 4; }
+  bool hides(std::uint32_t x, std::uint32_t rowFromBottom) const {
+    return (rows[rowFromBottom * rowBytes() + x / 8] & (0x80u >> (x % 8))) != 0;
+  }
+  bool hidesAnyPixel() const;
+};
+
+// The entry's mask where the library's reader looks for it: after a 40-byte
+// header, a palette of every colour the bit count can index, and the colour
+// rows. Nothing for a PNG or 32-bit entry, whose alpha says it all, or when
+// the mask does not lie wholly inside the entry's data.
+std::optional<IconMask> readIconMask(const ByteSource& file, const IconEntry& entry);
+
 // The header and records of a directory of `entries`, each record as
 // stored but for its data size and offset, which are the entry's.
 Bytes iconDirectoryBytes(std::uint16_t kind, const std::vector<IconEntry>& entries);

@@ -6,6 +6,7 @@
 
 #include "image/bmp_header.h"
 #include "image/bmp_rle.h"
+#include "image/icon_alpha.h"
 #include "image/splice.h"
 
 namespace imbrix {
@@ -77,11 +78,17 @@ std::optional<Splice> bitmapTheReaderTakes(const ByteSource& file, bool decodesP
 }  // namespace
 
 ImagePtr loadWithLibrary(FREE_IMAGE_FORMAT format, const char* path, int flags) {
-  if (format == FIF_BMP) {
-    const FileSource file(path);
-    std::optional<Splice> bitmap = bitmapTheReaderTakes(file, (flags & FIF_LOAD_NOPIXELS) == 0);
-    if (bitmap) return loadFromSource(format, SplicedSource(file, std::move(*bitmap)), flags);
+  if (format != FIF_BMP && format != FIF_ICO) return ImagePtr(FreeImage_Load(format, path, flags));
+  const FileSource file(path);
+  const bool decodesPixels = (flags & FIF_LOAD_NOPIXELS) == 0;
+  if (format == FIF_ICO) {
+    // The mask is read from the very bytes the reader decodes.
+    ImagePtr icon = loadFromSource(format, file, flags);
+    if (!decodesPixels) return icon;
+    return readMaskAsAlpha(file, std::move(icon));
   }
+  std::optional<Splice> bitmap = bitmapTheReaderTakes(file, decodesPixels);
+  if (bitmap) return loadFromSource(format, SplicedSource(file, std::move(*bitmap)), flags);
   return ImagePtr(FreeImage_Load(format, path, flags));
 }
 

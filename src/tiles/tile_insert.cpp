@@ -97,7 +97,7 @@ void insertTile(FREE_IMAGE_FORMAT source, int tileWidth, int tileHeight, int max
     fail(loadedTile.failure, tileFile);
   }
   ImagePtr tileImage = normalizeDepth(std::move(loadedTile.image));
-  tileImage = matchPngTileDepth(source, grid.get(), std::move(tileImage));
+  tileImage = matchTileDepth(source, grid.get(), std::move(tileImage));
 
   const TileSize tile{tileWidth, tileHeight};
   checkTileFits(grid, tileImage, tile);

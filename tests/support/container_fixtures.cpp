@@ -56,7 +56,9 @@ Bytes maskedIconEntry(unsigned size, unsigned bpp, unsigned seed) {
     Bytes bits(colourRow, 0);
     for (unsigned x = 0; x < size; ++x) {
       const unsigned value = (x * 5 + row * 3 + seed) % (colours > 0 ? colours : 251);
-      if (bpp == 4) {
+      if (bpp == 1) {
+        bits[x / 8] |= static_cast<std::uint8_t>(value << (7 - x % 8));
+      } else if (bpp == 4) {
         bits[x / 2] |= static_cast<std::uint8_t>(value << (x % 2 == 0 ? 4 : 0));
       } else if (bpp == 8) {
         bits[x] = static_cast<std::uint8_t>(value);
@@ -94,7 +96,7 @@ Bytes iconFile(const std::vector<Bytes>& entries) {
     const unsigned bpp = png ? 32 : data.at(14);
     put(file, width < 256 ? width : 0, 1);
     put(file, width < 256 ? width : 0, 1);
-    put(file, bpp == 4 ? 16 : 0, 1);  // colour count
+    put(file, bpp <= 4 ? 1u << bpp : 0, 1);  // colour count
     put(file, 0, 1);
     put(file, 1, 2);
     put(file, bpp, 2);

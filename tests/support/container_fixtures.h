@@ -12,7 +12,7 @@ namespace imbrix::test {
 // makes, and read back byte by byte, so that what a run kept of a file is
 // judged without the code under test.
 
-// A square bitmap icon entry of 4, 8 or 24 bits per pixel whose AND mask
+// A square bitmap icon entry of 1, 4, 8, 16 or 24 bits per pixel whose AND mask
 // hides the top-left 10 x 10 pixels, or of 32 bits per pixel whose alpha
 // varies and whose mask hides nothing.
 Bytes maskedIconEntry(unsigned size, unsigned bpp, unsigned seed);

@@ -7,6 +7,7 @@
 
 #include "image/real_files.h"
 #include "support/images.h"
+#include "support/pillow.h"
 #include "support/run.h"
 #include "support/temp_dir.h"
 #include "tiles/sheets.h"
@@ -98,6 +99,15 @@ TEST_P(TileRoundTrip, SplitThenInsertEachTileRebuildsTheSheet) {
         runImbrix({f, "-i", "-w16", "-h16", "-c2", "rebuilt", tile}, dir.path());
     ASSERT_EQ(insert.exitCode, 0) << tile << "\n" << insert.out;
     EXPECT_EQ(insert.out, "");
+  }
+  if (format == FIF_ICO && GetParam().bpp == 8) {
+    // The icon writer keeps index 0's transparency as the entry's mask, which
+    // is read as alpha: the sheet comes back at 32 bits, looking as it did.
+    const std::vector<std::string> seen = pillowPixels(dir, {"sheet", "rebuilt"});
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1], seen[0]);
+    EXPECT_EQ(FreeImage_GetBPP(loadBack(format, dir.file("rebuilt")).get()), 32u);
+    return;
   }
   expectSameSheet(loadBack(format, dir.file("rebuilt")).get(), original.get());
 }
