@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "image/bmp_header.h"
+#include "image/bmp_masks.h"
 #include "image/bmp_rle.h"
 #include "image/splice.h"
 
@@ -74,12 +75,29 @@ std::optional<Splice> bitmapTheReaderTakes(const ByteSource& file, bool decodesP
   return bitmap;
 }
 
+// The bitmap with its pixels as its masks lay them out, the reader being
+// given them as blue, green, red and alpha bytes.
+ImagePtr loadReordered(const ByteSource& file, std::optional<Splice> bitmap,
+                       const PixelByteOrder& order, int flags) {
+  if (!bitmap) bitmap = Splice{sourceRange(0, file.size())};
+  const SplicedSource taken(file, std::move(*bitmap));
+  const std::optional<BitmapHeader> header = readBitmapHeader(taken);
+  if (!header) return nullptr;
+  return loadFromSource(FIF_BMP, ReorderedPixelsSource(taken, *header, order), flags);
+}
+
 }  // namespace
 
 ImagePtr loadWithLibrary(FREE_IMAGE_FORMAT format, const char* path, int flags) {
   if (format == FIF_BMP) {
     const FileSource file(path);
+    const std::optional<BitmapHeader> header = readBitmapHeader(file);
+    const MaskedPixels masked = header ? readMaskedPixels(file, *header) : MaskedPixels{};
+    if (masked.reading == MaskedPixels::refused) return nullptr;
     std::optional<Splice> bitmap = bitmapTheReaderTakes(file, (flags & FIF_LOAD_NOPIXELS) == 0);
+    if (masked.reading == MaskedPixels::reordered) {
+      return loadReordered(file, std::move(bitmap), masked.order, flags);
+    }
     if (bitmap) return loadFromSource(format, SplicedSource(file, std::move(*bitmap)), flags);
   }
   return ImagePtr(FreeImage_Load(format, path, flags));
