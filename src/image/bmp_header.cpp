@@ -38,7 +38,7 @@ std::optional<BitmapHeader> readBitmapHeader(const ByteSource& file) {
                             static_cast<std::int32_t>(littleEndian32(bytes + kHeightAt)),
                             littleEndian16(bytes + kBitCountAt),
                             littleEndian32(bytes + kCompressionAt)};
-  if (header.infoSize < kBasicInfoSize) return std::nullopt;
+  if (header.infoSize < kBitmapBasicInfoSize) return std::nullopt;
   return header;
 }
 
@@ -68,7 +68,7 @@ std::optional<Splice> withBasicInfoHeader(const ByteSource& file) {
   if (bitmap->fileSize >= infoEnd && moved(bitmap->fileSize) <= UINT32_MAX) {
     putLittleEndian32(&basic[kFileSizeAt], static_cast<std::uint32_t>(moved(bitmap->fileSize)));
   }
-  putLittleEndian32(&basic[kInfoSizeAt], kBasicInfoSize);
+  putLittleEndian32(&basic[kInfoSizeAt], kBitmapBasicInfoSize);
   // A V5 header may name an embedded ICC profile, at an offset counted from
   // the info header. The 40-byte header has no field for one, so the profile
   // is dropped: its bytes go along unread.

@@ -21,9 +21,9 @@ struct BitmapHeader {
 };
 
 constexpr std::uint32_t kBitmapFileHeaderSize = 14;
-constexpr std::uint32_t kBasicInfoSize = 40;
+constexpr std::uint32_t kBitmapBasicInfoSize = 40;
 // Where a 40-byte header's masks follow it, and a longer one holds them.
-constexpr std::uint32_t kBitmapMasksAt = kBitmapFileHeaderSize + kBasicInfoSize;
+constexpr std::uint32_t kBitmapMasksAt = kBitmapFileHeaderSize + kBitmapBasicInfoSize;
 
 // Compressions of the info header.
 constexpr std::uint32_t kBitmapRgb = 0;

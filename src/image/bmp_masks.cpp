@@ -16,7 +16,7 @@ constexpr std::uint32_t kAlphaMaskInfoSize = 56;
 constexpr std::uint8_t kNoByte = 0xFF;
 
 std::optional<Masks> readMasks(const ByteSource& file, std::uint32_t infoSize) {
-  if (infoSize != kBasicInfoSize && !isLongerInfoSize(infoSize)) return std::nullopt;
+  if (infoSize != kBitmapBasicInfoSize && !isLongerInfoSize(infoSize)) return std::nullopt;
   const std::size_t count = infoSize >= kAlphaMaskInfoSize ? 4 : 3;
   std::uint8_t bytes[16];
   if (!file.read(kBitmapMasksAt, bytes, count * 4)) return std::nullopt;
