@@ -83,7 +83,9 @@ ReorderedPixelsSource::ReorderedPixelsSource(const ByteSource& bitmap, const Bit
 }
 
 void ReorderedPixelsSource::reorder(const std::uint8_t* stored, std::uint8_t* pixel) const {
-  for (std::size_t i = 0; i < 4; ++i) pixel[i] = order_[i] == kOpaqueByte ? 0xFF : stored[order_[i]];
+  for (std::size_t i = 0; i < 4; ++i) {
+    pixel[i] = order_[i] == kOpaqueByte ? 0xFF : stored[order_[i]];
+  }
 }
 
 bool ReorderedPixelsSource::read(std::uint64_t offset, void* buffer, std::size_t length) const {

@@ -44,8 +44,7 @@ MaskedPixels readMaskedPixels(const ByteSource& file, const BitmapHeader& header
 // image is held besides what the reader reads into.
 class ReorderedPixelsSource : public ByteSource {
  public:
-  ReorderedPixelsSource(const ByteSource& bitmap, const BitmapHeader& header,
-                        PixelByteOrder order);
+  ReorderedPixelsSource(const ByteSource& bitmap, const BitmapHeader& header, PixelByteOrder order);
   std::uint64_t size() const override { return bitmap_.size(); }
   bool read(std::uint64_t offset, void* buffer, std::size_t length) const override;
 

@@ -41,6 +41,7 @@ ImagePtr expectedImage(bool opaque) {
 }
 
 TEST(BitmapColourMasks, ConvertAndBackWithThePixelsOtherReadersRead) {
+  // clang-format off
   const struct {
     const char* what;
     std::uint32_t infoSize;
@@ -68,6 +69,7 @@ TEST(BitmapColourMasks, ConvertAndBackWithThePixelsOtherReadersRead) {
       {"40 bytes, masks after the header, blue in the low byte", 40,
        {0x00FF0000, 0x0000FF00, 0x000000FF, 0}, true, true},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir dir;
@@ -161,12 +163,11 @@ TEST(BitmapColourMasks, MasksNoOtherReaderHonoursAreRefused) {
     return bitfieldsBitmap32(source.get(), 124, masks);
   };
   saveFixture(FIF_PNG, source.get(), dir.file("src.png"));
-  runChecked({"/usr/bin/convert", "src.png", "-alpha", "off", "-define", "bmp:subtype=RGB565",
-              "565.bmp"},
-             dir.path());
+  runChecked(
+      {"/usr/bin/convert", "src.png", "-alpha", "off", "-define", "bmp:subtype=RGB565", "565.bmp"},
+      dir.path());
   const std::string sixteenBit = readFile(dir.file("565.bmp"));
-  const auto withSixteenBitMasks = [&](std::uint32_t red, std::uint32_t green,
-                                       std::uint32_t blue) {
+  const auto withSixteenBitMasks = [&](std::uint32_t red, std::uint32_t green, std::uint32_t blue) {
     std::string file = sixteenBit;
     const std::uint32_t masks[] = {red, green, blue};
     for (std::size_t i = 0; i < 3; ++i) {

@@ -71,7 +71,8 @@ std::string bitfieldsBitmap32(FIBITMAP* image, std::uint32_t infoSize, const Bit
   ByteWriter file;
   file.text("BM").le32(pixelsAt + pixelBytes).le32(0).le32(pixelsAt);
   writeInfoHeaderStart(file, image, infoSize, 3);
-  for (std::size_t i = 0; i < (infoSize == 52 || infoSize == 40 ? 3u : 4u); ++i) file.le32(masks[i]);
+  const std::size_t maskCount = infoSize == 52 || infoSize == 40 ? 3 : 4;
+  for (std::size_t i = 0; i < maskCount; ++i) file.le32(masks[i]);
   if (infoSize >= 108) file.text("BGRs");
   file.fill(pixelsAt - file.size(), 0);
   const auto byteOf = [](std::uint32_t mask) -> int {
