@@ -9,8 +9,6 @@ namespace imbrix {
 
 namespace {
 
-constexpr std::uint32_t kBasicInfoSize = 40;
-
 // Where the fields sit, counted from the start of the file.
 constexpr std::size_t kFileSizeAt = 2;
 constexpr std::size_t kPixelOffsetAt = 10;
@@ -19,11 +17,6 @@ constexpr std::size_t kWidthAt = 18;
 constexpr std::size_t kHeightAt = 22;
 constexpr std::size_t kBitCountAt = 28;
 constexpr std::size_t kCompressionAt = 30;
-constexpr std::size_t kMasksAt = kBitmapFileHeaderSize + kBasicInfoSize;
-
-bool isLongerInfoSize(std::uint32_t size) {
-  return size == 52 || size == 56 || size == 108 || size == 124;
-}
 
 // The reader takes red, green and blue masks after the header of a bitfields
 // image, and an alpha mask as well for BI_ALPHABITFIELDS.
@@ -45,8 +38,12 @@ std::optional<BitmapHeader> readBitmapHeader(const ByteSource& file) {
                             static_cast<std::int32_t>(littleEndian32(bytes + kHeightAt)),
                             littleEndian16(bytes + kBitCountAt),
                             littleEndian32(bytes + kCompressionAt)};
-  if (header.infoSize < kBasicInfoSize) return std::nullopt;
+  if (header.infoSize < kBitmapBasicInfoSize) return std::nullopt;
   return header;
+}
+
+bool isLongerInfoSize(std::uint32_t size) {
+  return size == 52 || size == 56 || size == 108 || size == 124;
 }
 
 std::optional<Splice> withBasicInfoHeader(const ByteSource& file) {
@@ -57,13 +54,13 @@ std::optional<Splice> withBasicInfoHeader(const ByteSource& file) {
   Bytes header;
   if (!file.readInto(0, infoEnd, header)) return std::nullopt;
 
-  Bytes basic(header.begin(), header.begin() + kMasksAt);
+  Bytes basic(header.begin(), header.begin() + kBitmapMasksAt);
   // A 52-byte header holds no alpha mask; the reader reads one for
   // BI_ALPHABITFIELDS but never uses it, so a zero stands in.
   const std::size_t maskBytes = masksTheReaderTakes(bitmap->compression) * 4u;
-  const std::uint8_t* masks = &header[kMasksAt];
-  basic.insert(basic.end(), masks, masks + std::min(maskBytes, header.size() - kMasksAt));
-  basic.resize(kMasksAt + maskBytes, 0);
+  const std::uint8_t* masks = &header[kBitmapMasksAt];
+  basic.insert(basic.end(), masks, masks + std::min(maskBytes, header.size() - kBitmapMasksAt));
+  basic.resize(kBitmapMasksAt + maskBytes, 0);
   // What lies past the info header moves with it.
   const auto moved = [&](std::uint32_t at) { return at - infoEnd + basic.size(); };
   if (moved(bitmap->pixelOffset) > UINT32_MAX) return std::nullopt;
@@ -71,7 +68,7 @@ std::optional<Splice> withBasicInfoHeader(const ByteSource& file) {
   if (bitmap->fileSize >= infoEnd && moved(bitmap->fileSize) <= UINT32_MAX) {
     putLittleEndian32(&basic[kFileSizeAt], static_cast<std::uint32_t>(moved(bitmap->fileSize)));
   }
-  putLittleEndian32(&basic[kInfoSizeAt], kBasicInfoSize);
+  putLittleEndian32(&basic[kInfoSizeAt], kBitmapBasicInfoSize);
   // A V5 header may name an embedded ICC profile, at an offset counted from
   // the info header. The 40-byte header has no field for one, so the profile
   // is dropped: its bytes go along unread.

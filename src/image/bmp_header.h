@@ -21,6 +21,9 @@ struct BitmapHeader {
 };
 
 constexpr std::uint32_t kBitmapFileHeaderSize = 14;
+constexpr std::uint32_t kBitmapBasicInfoSize = 40;
+// Where a 40-byte header's masks follow it, and a longer one holds them.
+constexpr std::uint32_t kBitmapMasksAt = kBitmapFileHeaderSize + kBitmapBasicInfoSize;
 
 // Compressions of the info header.
 constexpr std::uint32_t kBitmapRgb = 0;
@@ -31,6 +34,10 @@ constexpr std::uint32_t kBitmapAlphaBitfields = 6;
 // Nothing when the file does not start as a bitmap whose info header has 40
 // bytes or more.
 std::optional<BitmapHeader> readBitmapHeader(const ByteSource& file);
+
+// The 52- and 56-byte headers, V4 and V5: each begins as the 40-byte one
+// does, then holds the masks.
+bool isLongerInfoSize(std::uint32_t size);
 
 // FreeImage 3.18 as Debian builds it reads a bitmap only when its info header
 // is the 40-byte BITMAPINFOHEADER; it refuses the 52- and 56-byte headers and

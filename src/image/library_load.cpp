@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "image/bmp_header.h"
+#include "image/bmp_masks.h"
 #include "image/bmp_rle.h"
 #include "image/icon_alpha.h"
 #include "image/splice.h"
@@ -75,21 +76,42 @@ std::optional<Splice> bitmapTheReaderTakes(const ByteSource& file, bool decodesP
   return bitmap;
 }
 
+// The bitmap with its pixels as its masks lay them out, the reader being
+// given them as blue, green, red and alpha bytes.
+ImagePtr loadReordered(const ByteSource& file, std::optional<Splice> bitmap,
+                       const PixelByteOrder& order, int flags) {
+  if (!bitmap) bitmap = Splice{sourceRange(0, file.size())};
+  const SplicedSource taken(file, std::move(*bitmap));
+  const std::optional<BitmapHeader> header = readBitmapHeader(taken);
+  if (!header) return nullptr;
+  return loadFromSource(FIF_BMP, ReorderedPixelsSource(taken, *header, order), flags);
+}
+
+ImagePtr loadBitmap(const ByteSource& file, int flags) {
+  const std::optional<BitmapHeader> header = readBitmapHeader(file);
+  const MaskedPixels masked = header ? readMaskedPixels(file, *header) : MaskedPixels{};
+  if (masked.reading == MaskedPixels::refused) return nullptr;
+  std::optional<Splice> bitmap = bitmapTheReaderTakes(file, (flags & FIF_LOAD_NOPIXELS) == 0);
+  if (masked.reading == MaskedPixels::reordered) {
+    return loadReordered(file, std::move(bitmap), masked.order, flags);
+  }
+  if (bitmap) return loadFromSource(FIF_BMP, SplicedSource(file, std::move(*bitmap)), flags);
+  return loadFromSource(FIF_BMP, file, flags);
+}
+
+ImagePtr loadIcon(const ByteSource& file, int flags) {
+  // The mask is read from the very bytes the reader decodes.
+  ImagePtr icon = loadFromSource(FIF_ICO, file, flags);
+  if ((flags & FIF_LOAD_NOPIXELS) != 0) return icon;
+  return readMaskAsAlpha(file, std::move(icon));
+}
+
 }  // namespace
 
 ImagePtr loadWithLibrary(FREE_IMAGE_FORMAT format, const char* path, int flags) {
   if (format != FIF_BMP && format != FIF_ICO) return ImagePtr(FreeImage_Load(format, path, flags));
   const FileSource file(path);
-  const bool decodesPixels = (flags & FIF_LOAD_NOPIXELS) == 0;
-  if (format == FIF_ICO) {
-    // The mask is read from the very bytes the reader decodes.
-    ImagePtr icon = loadFromSource(format, file, flags);
-    if (!decodesPixels) return icon;
-    return readMaskAsAlpha(file, std::move(icon));
-  }
-  std::optional<Splice> bitmap = bitmapTheReaderTakes(file, decodesPixels);
-  if (bitmap) return loadFromSource(format, SplicedSource(file, std::move(*bitmap)), flags);
-  return ImagePtr(FreeImage_Load(format, path, flags));
+  return format == FIF_BMP ? loadBitmap(file, flags) : loadIcon(file, flags);
 }
 
 }  // namespace imbrix

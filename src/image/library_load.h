@@ -10,10 +10,12 @@ namespace imbrix {
 // `flags`: the one place where the library is handed a single-image file,
 // for the header-only look of the checks as for the full load. A bitmap that
 // the reader would refuse for its info header (bmp_header.h) or its last
-// run-length code (bmp_rle.h) is handed over as the bitmap the reader takes,
-// through the tool's own stream over the file's bytes as they stand and the
-// few it puts in their place. The first entry of an icon comes with the
-// transparency of its mask (icon_alpha.h) when its pixels are decoded.
+// run-length code (bmp_rle.h), or misread for its colour masks
+// (bmp_masks.h), is handed over as the bitmap the reader takes, through the
+// tool's own stream over the file's bytes as they stand and the few it puts
+// in their place; one whose masks no other reader takes either gives
+// nothing. The first entry of an icon comes with the transparency of its
+// mask (icon_alpha.h) when its pixels are decoded.
 ImagePtr loadWithLibrary(FREE_IMAGE_FORMAT format, const char* path, int flags);
 
 }  // namespace imbrix

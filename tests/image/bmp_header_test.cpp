@@ -106,6 +106,7 @@ TEST(LongerBitmapHeaders, ConvertWithThePixelsPillowReads) {
       {"V4, 32-bit with alpha", cut(v5, 108), 108, 32, 3},
       {"V4, 24-bit", cut(v5Colour, 108), 108, 24, 0},
       {"V4, 16-bit 5-6-5", cut(v5With565, 108), 108, 16, 3},
+      {"V4, 16-bit 5-5-5", cut(v5With555, 108), 108, 16, 3},
       {"V4, 8-bit palette", cut(v5Palette, 108), 108, 8, 0},
       {"56 bytes, 32-bit with alpha", cut(v5, 56), 56, 32, 3},
       {"56 bytes, 16-bit 5-5-5", cut(v5With555, 56), 56, 16, 3},

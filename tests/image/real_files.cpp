@@ -41,6 +41,14 @@ std::string chunk(const std::string& type, const std::string& data) {
 }
 // clang-format on
 
+// The fields that every info header begins with, of a 32-bit image.
+void writeInfoHeaderStart(ByteWriter& file, FIBITMAP* image, std::uint32_t infoSize,
+                          std::uint32_t compression) {
+  const unsigned pixelBytes = widthOf(image) * 4 * heightOf(image);
+  file.le32(infoSize).le32(widthOf(image)).le32(heightOf(image)).le16(1).le16(32);
+  file.le32(compression).le32(pixelBytes).le32(2835).le32(2835).le32(0).le32(0);
+}
+
 }  // namespace
 
 std::string bitmap32(FIBITMAP* image) {
@@ -48,12 +56,45 @@ std::string bitmap32(FIBITMAP* image) {
   const unsigned pixelBytes = rowBytes * heightOf(image);
   ByteWriter file;
   file.text("BM").le32(14 + 40 + pixelBytes).le32(0).le32(14 + 40);
-  file.le32(40).le32(widthOf(image)).le32(heightOf(image)).le16(1).le16(32);
-  file.le32(0).le32(pixelBytes).le32(2835).le32(2835).le32(0).le32(0);
+  writeInfoHeaderStart(file, image, 40, 0);
   // Bottom-up rows, as the library keeps them too.
   for (unsigned line = 0; line < heightOf(image); ++line) {
     const BYTE* row = FreeImage_GetScanLine(image, static_cast<int>(line));
     file.text(std::string(reinterpret_cast<const char*>(row), rowBytes));
+  }
+  return file.str();
+}
+
+std::string bitfieldsBitmap32(FIBITMAP* image, std::uint32_t infoSize, const BitmapMasks& masks) {
+  const unsigned pixelBytes = widthOf(image) * 4 * heightOf(image);
+  const std::uint32_t pixelsAt = 14 + infoSize + (infoSize == 40 ? 12 : 0);
+  ByteWriter file;
+  file.text("BM").le32(pixelsAt + pixelBytes).le32(0).le32(pixelsAt);
+  writeInfoHeaderStart(file, image, infoSize, 3);
+  const std::size_t maskCount = infoSize == 52 || infoSize == 40 ? 3 : 4;
+  for (std::size_t i = 0; i < maskCount; ++i) file.le32(masks[i]);
+  if (infoSize >= 108) file.text("BGRs");
+  file.fill(pixelsAt - file.size(), 0);
+  const auto byteOf = [](std::uint32_t mask) -> int {
+    for (int byte = 0; byte < 4; ++byte) {
+      if (mask == 0xFFu << 8 * byte) return byte;
+    }
+    return -1;
+  };
+  const std::size_t channels[] = {FI_RGBA_RED, FI_RGBA_GREEN, FI_RGBA_BLUE, FI_RGBA_ALPHA};
+  for (unsigned line = heightOf(image); line-- > 0;) {
+    for (unsigned x = 0; x < widthOf(image); ++x) {
+      const Bytes stored = pixelAt(image, x, line);
+      Bytes laid(4, 0x5A);
+      bool placed = true;
+      for (std::size_t i = 0; i < 4; ++i) {
+        const int byte = byteOf(masks[i]);
+        if (byte >= 0) laid[static_cast<std::size_t>(byte)] = stored[channels[i]];
+        placed = placed && (byte >= 0 || (i == 3 && masks[i] == 0));
+      }
+      if (!placed) laid = stored;
+      for (const std::uint8_t byte : laid) file.bytes({byte});
+    }
   }
   return file.str();
 }
