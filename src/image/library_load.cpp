@@ -74,9 +74,17 @@ std::optional<Splice> bitmapTheReaderTakes(const ByteSource& file, bool decodesP
   return bitmap;
 }
 
+// The library's PNG reader applies a gAMA chunk to the samples unless told
+// not to; every other reader keeps the samples the file stores, and a round
+// trip through the tool has to give them back.
+int readerFlags(FREE_IMAGE_FORMAT format, int flags) {
+  return format == FIF_PNG ? flags | PNG_IGNOREGAMMA : flags;
+}
+
 }  // namespace
 
-ImagePtr loadWithLibrary(FREE_IMAGE_FORMAT format, const char* path, int flags) {
+ImagePtr loadWithLibrary(FREE_IMAGE_FORMAT format, const char* path, int requestedFlags) {
+  const int flags = readerFlags(format, requestedFlags);
   if (format == FIF_BMP) {
     const FileSource file(path);
     std::optional<Splice> bitmap = bitmapTheReaderTakes(file, (flags & FIF_LOAD_NOPIXELS) == 0);
