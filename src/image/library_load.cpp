@@ -6,6 +6,7 @@
 
 #include "image/bmp_header.h"
 #include "image/bmp_rle.h"
+#include "image/icon_directory.h"
 #include "image/splice.h"
 
 namespace imbrix {
@@ -81,6 +82,20 @@ int readerFlags(FREE_IMAGE_FORMAT format, int flags) {
   return format == FIF_PNG ? flags | PNG_IGNOREGAMMA : flags;
 }
 
+// The library's icon reader hands an entry stored as PNG to the PNG reader
+// with that reader's default flags, gamma applied. Where the icon's first
+// entry (the one the library loads) is such a PNG, the PNG stream from where
+// the icon reader would start it; cursors the icon reader refuses.
+std::optional<Splice> pngOfFirstIconEntry(const ByteSource& file) {
+  const std::optional<IconHeader> header = readIconHeader(file);
+  if (!header || header->kind != 1 || header->count == 0) return std::nullopt;
+  const std::optional<IconEntry> entry = readIconEntry(file, 0);
+  if (!entry) return std::nullopt;
+  const std::optional<IconImageStart> start = readIconImageStart(file, *entry);
+  if (!start || !start->png) return std::nullopt;
+  return Splice{sourceRange(entry->dataOffset, file.size() - entry->dataOffset)};
+}
+
 }  // namespace
 
 ImagePtr loadWithLibrary(FREE_IMAGE_FORMAT format, const char* path, int requestedFlags) {
@@ -89,6 +104,14 @@ ImagePtr loadWithLibrary(FREE_IMAGE_FORMAT format, const char* path, int request
     const FileSource file(path);
     std::optional<Splice> bitmap = bitmapTheReaderTakes(file, (flags & FIF_LOAD_NOPIXELS) == 0);
     if (bitmap) return loadFromSource(format, SplicedSource(file, std::move(*bitmap)), flags);
+  }
+  if (format == FIF_ICO) {
+    const FileSource file(path);
+    std::optional<Splice> png = pngOfFirstIconEntry(file);
+    if (png) {
+      const int pngFlags = readerFlags(FIF_PNG, requestedFlags & FIF_LOAD_NOPIXELS);
+      return loadFromSource(FIF_PNG, SplicedSource(file, std::move(*png)), pngFlags);
+    }
   }
   return ImagePtr(FreeImage_Load(format, path, flags));
 }

@@ -12,8 +12,9 @@ namespace imbrix {
 // the reader would refuse for its info header (bmp_header.h) or its last
 // run-length code (bmp_rle.h) is handed over as the bitmap the reader takes,
 // through the tool's own stream over the file's bytes as they stand and the
-// few it puts in their place. A PNG's samples are read as the file stores
-// them, whatever its gAMA chunk says.
+// few it puts in their place. A PNG's samples, and those of an icon entry
+// stored as PNG, are read as the file stores them, whatever its gAMA chunk
+// says.
 ImagePtr loadWithLibrary(FREE_IMAGE_FORMAT format, const char* path, int requestedFlags);
 
 }  // namespace imbrix

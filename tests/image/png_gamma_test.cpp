@@ -1,5 +1,6 @@
-// PNG files with a gAMA chunk, as netpbm writes them for linear data: every
-// operation takes the samples the file stores, as Pillow reads them.
+// PNG files with a gAMA chunk, as netpbm writes them for linear data, and an
+// icon whose entry is such a PNG: every operation takes the samples the file
+// stores, as Pillow reads them.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -44,6 +45,7 @@ TEST(PngGamma, EveryOperationKeepsTheStoredSamples) {
   writePixels(dir);
   writeLinearPng(dir, "rgba.png", true);
   for (const char* name : {"grey.png", "colour.png", "alpha.png"}) writeLinearPng(dir, name, false);
+  runChecked({"/usr/bin/icotool", "-c", "-o", "linear.ico", "--raw=linear-rgba.png"}, dir.path());
   const std::vector<std::string> stored =
       pillowPixels(dir, {"rgba.png", "grey.png", "colour.png", "alpha.png"});
 
@@ -53,6 +55,7 @@ TEST(PngGamma, EveryOperationKeepsTheStoredSamples) {
       {"-fpng", "-s", "linear-rgba.png", "colour-out.png", "alpha-out.png"},
       {"-fpng", "-j", "linear-colour.png", "linear-alpha.png", "joined-out.png"},
       {"-fpng", "-t", "-w4", "-h2", "linear-rgba.png", "tile", ".png"},
+      {"-fico", "-cpng", "linear.ico", "icon-out.png"},
   };
   for (const std::vector<std::string>& run : runs) {
     const RunResult result = runImbrix(run, dir.path());
@@ -60,9 +63,9 @@ TEST(PngGamma, EveryOperationKeepsTheStoredSamples) {
     EXPECT_EQ(result.out, "") << run[1];
   }
   EXPECT_EQ(pillowPixels(dir, {"rgba-out.png", "grey-out.png", "colour-out.png", "alpha-out.png",
-                               "joined-out.png", "tile0.png"}),
+                               "joined-out.png", "tile0.png", "icon-out.png"}),
             (std::vector<std::string>{stored[0], stored[1], stored[2], stored[3], stored[0],
-                                      stored[0]}));
+                                      stored[0], stored[0]}));
 }
 
 }  // namespace
