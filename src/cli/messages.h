@@ -3,6 +3,7 @@
 #include <FreeImage.h>
 
 #include <string>
+#include <vector>
 
 namespace imbrix {
 
@@ -36,5 +37,22 @@ void printErrorLine(const char* message, const char* fileName = nullptr);
 // The text is never formatted by the library, whose 512-byte buffer a long
 // file name overflows.
 void printLibraryMessage(const char* message, const char* fileName = nullptr);
+
+// While one lives, the library's reports are kept back rather than printed:
+// for an attempt that the caller mends when it fails, whose complaints would
+// be "Error: " lines about nothing the user can act on. release() prints
+// those kept as they would have been printed; the destructor drops them.
+class LibraryMessageHold {
+ public:
+  LibraryMessageHold();
+  ~LibraryMessageHold();
+  LibraryMessageHold(const LibraryMessageHold&) = delete;
+  LibraryMessageHold& operator=(const LibraryMessageHold&) = delete;
+
+  void release();
+
+ private:
+  std::vector<std::string> lines_;
+};
 
 }  // namespace imbrix

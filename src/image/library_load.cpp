@@ -8,6 +8,7 @@
 #include "image/bmp_masks.h"
 #include "image/bmp_rle.h"
 #include "image/icon_alpha.h"
+#include "image/icon_directory.h"
 #include "image/splice.h"
 
 namespace imbrix {
@@ -99,7 +100,33 @@ ImagePtr loadBitmap(const ByteSource& file, int flags) {
   return loadFromSource(FIF_BMP, file, flags);
 }
 
+// The library's PNG reader applies a gAMA chunk to the samples unless told
+// not to; every other reader keeps the samples the file stores, and a round
+// trip through the tool has to give them back.
+int readerFlags(FREE_IMAGE_FORMAT format, int flags) {
+  return format == FIF_PNG ? flags | PNG_IGNOREGAMMA : flags;
+}
+
+// The library's icon reader hands an entry stored as PNG to the PNG reader
+// with that reader's default flags, gamma applied. Where the icon's first
+// entry (the one the library loads) is such a PNG, the PNG stream from where
+// the icon reader would start it; cursors the icon reader refuses.
+std::optional<Splice> pngOfFirstIconEntry(const ByteSource& file) {
+  const std::optional<IconHeader> header = readIconHeader(file);
+  if (!header || header->kind != 1 || header->count == 0) return std::nullopt;
+  const std::optional<IconEntry> entry = readIconEntry(file, 0);
+  if (!entry) return std::nullopt;
+  const std::optional<IconImageStart> start = readIconImageStart(file, *entry);
+  if (!start || !start->png) return std::nullopt;
+  return Splice{sourceRange(entry->dataOffset, file.size() - entry->dataOffset)};
+}
+
 ImagePtr loadIcon(const ByteSource& file, int flags) {
+  std::optional<Splice> png = pngOfFirstIconEntry(file);
+  if (png) {
+    const int pngFlags = readerFlags(FIF_PNG, flags & FIF_LOAD_NOPIXELS);
+    return loadFromSource(FIF_PNG, SplicedSource(file, std::move(*png)), pngFlags);
+  }
   // The mask is read from the very bytes the reader decodes.
   ImagePtr icon = loadFromSource(FIF_ICO, file, flags);
   if ((flags & FIF_LOAD_NOPIXELS) != 0) return icon;
@@ -108,7 +135,8 @@ ImagePtr loadIcon(const ByteSource& file, int flags) {
 
 }  // namespace
 
-ImagePtr loadWithLibrary(FREE_IMAGE_FORMAT format, const char* path, int flags) {
+ImagePtr loadWithLibrary(FREE_IMAGE_FORMAT format, const char* path, int requestedFlags) {
+  const int flags = readerFlags(format, requestedFlags);
   if (format != FIF_BMP && format != FIF_ICO) return ImagePtr(FreeImage_Load(format, path, flags));
   const FileSource file(path);
   return format == FIF_BMP ? loadBitmap(file, flags) : loadIcon(file, flags);

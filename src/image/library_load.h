@@ -15,7 +15,9 @@ namespace imbrix {
 // tool's own stream over the file's bytes as they stand and the few it puts
 // in their place; one whose masks no other reader takes either gives
 // nothing. The first entry of an icon comes with the transparency of its
-// mask (icon_alpha.h) when its pixels are decoded.
-ImagePtr loadWithLibrary(FREE_IMAGE_FORMAT format, const char* path, int flags);
+// mask (icon_alpha.h) when its pixels are decoded. A PNG's samples, and
+// those of an icon entry stored as PNG, are read as the file stores them,
+// whatever its gAMA chunk says.
+ImagePtr loadWithLibrary(FREE_IMAGE_FORMAT format, const char* path, int requestedFlags);
 
 }  // namespace imbrix

@@ -128,6 +128,24 @@ bool encodeInto(int descriptor, FREE_IMAGE_FORMAT format, FIBITMAP* image) {
   return format != FIF_TIFF || completeTiff(stream, descriptor);
 }
 
+// libpng refuses to write an ICC profile it finds faulty (a length field
+// that does not match the profile, an RGB profile on a grey image), and the
+// save fails with it although the image is sound: such an image is written
+// without its profile. libpng's complaint about the profile it refused is
+// dropped: the second attempt's own reports tell how the save went.
+bool encodePngInto(int descriptor, FIBITMAP* image) {
+  if (FreeImage_GetICCProfile(image)->size == 0) return encodeInto(descriptor, FIF_PNG, image);
+  {
+    LibraryMessageHold hold;
+    if (encodeInto(descriptor, FIF_PNG, image)) {
+      hold.release();
+      return true;
+    }
+  }
+  FreeImage_DestroyICCProfile(image);
+  return ftruncate(descriptor, 0) == 0 && encodeInto(descriptor, FIF_PNG, image);
+}
+
 // The same report the library gives when it cannot open a save's target,
 // printed here: the library would format the name into a buffer that a long
 // one overflows.
@@ -154,7 +172,12 @@ bool saveFile(const char* path, const std::function<bool(int)>& writeContent,
 bool saveImage(FREE_IMAGE_FORMAT format, FIBITMAP* image, const char* path, Durability durability) {
   if (format == FIF_TIFF) dropExifOnlyMainTags(image);
   return saveFile(
-      path, [&](int descriptor) { return encodeInto(descriptor, format, image); }, durability);
+      path,
+      [&](int descriptor) {
+        return format == FIF_PNG ? encodePngInto(descriptor, image)
+                                 : encodeInto(descriptor, format, image);
+      },
+      durability);
 }
 
 }  // namespace imbrix

@@ -18,6 +18,11 @@ bool isExifOnlyTag(WORD tag) {
 }  // namespace
 
 void dropExifOnlyMainTags(FIBITMAP* image) {
+  // The library's TIFF reader leaves an empty EXIF table on a page that
+  // carries an ICC profile, and FreeImage_FindFirstMetadata hands back the
+  // end of an empty table as its first tag: the table is searched only when
+  // it holds one.
+  if (FreeImage_GetMetadataCount(FIMD_EXIF_MAIN, image) == 0) return;
   std::vector<std::string> doomed;
   FITAG* tag = nullptr;
   FIMETADATA* search = FreeImage_FindFirstMetadata(FIMD_EXIF_MAIN, image, &tag);

@@ -6,19 +6,37 @@
 
 namespace imbrix::test {
 
-std::vector<std::string> pillowPixels(const TempDir& dir, const std::vector<std::string>& names) {
-  const char* script =
-      "import sys\n"
-      "from PIL import Image\n"
-      "for path in sys.argv[1:]:\n"
-      "    im = Image.open(path)\n"
-      "    print(im.size, im.convert('RGBA').tobytes().hex())\n";
-  std::vector<std::string> argv = {"/usr/bin/python3", "-c", script};
+namespace {
+
+// The lines `script` prints for the files, which it finds in sys.argv.
+std::vector<std::string> pillowLines(const TempDir& dir, const std::string& script,
+                                     const std::vector<std::string>& names) {
+  std::vector<std::string> argv = {"/usr/bin/python3", "-c",
+                                   "import sys\nfrom PIL import Image\n" + script};
   argv.insert(argv.end(), names.begin(), names.end());
   std::istringstream lines(runChecked(argv, dir.path()));
-  std::vector<std::string> pixels;
-  for (std::string line; std::getline(lines, line);) pixels.push_back(line);
-  return pixels;
+  std::vector<std::string> printed;
+  for (std::string line; std::getline(lines, line);) printed.push_back(line);
+  return printed;
+}
+
+}  // namespace
+
+std::vector<std::string> pillowPixels(const TempDir& dir, const std::vector<std::string>& names) {
+  return pillowLines(dir,
+                     "for path in sys.argv[1:]:\n"
+                     "    im = Image.open(path)\n"
+                     "    print(im.size, im.convert('RGBA').tobytes().hex())\n",
+                     names);
+}
+
+std::vector<std::string> pillowPagePixels(const TempDir& dir, const std::string& name) {
+  return pillowLines(dir,
+                     "im = Image.open(sys.argv[1])\n"
+                     "for page in range(getattr(im, 'n_frames', 1)):\n"
+                     "    im.seek(page)\n"
+                     "    print(im.size, im.convert('RGBA').tobytes().hex())\n",
+                     {name});
 }
 
 }  // namespace imbrix::test

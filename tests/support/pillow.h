@@ -11,4 +11,8 @@ namespace imbrix::test {
 // image's size: one line a file.
 std::vector<std::string> pillowPixels(const TempDir& dir, const std::vector<std::string>& names);
 
+// Every page of the multipage file `name` in `dir`, read the same way: one
+// line a page.
+std::vector<std::string> pillowPagePixels(const TempDir& dir, const std::string& name);
+
 }  // namespace imbrix::test
