@@ -11,4 +11,8 @@ namespace imbrix::test {
 // image's size: one line a file.
 std::vector<std::string> pillowPixels(const TempDir& dir, const std::vector<std::string>& names);
 
+// The same of one file as ImageMagick reads it, its first image brought to 8
+// bits per channel by ImageMagick.
+std::string imageMagickPixels(const TempDir& dir, const std::string& name);
+
 }  // namespace imbrix::test
