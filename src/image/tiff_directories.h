@@ -44,8 +44,8 @@ class TiffDirectories {
 
   // FreeImage 3.18 brings a 16-bit colour map to 8 bits as v * 255 / 65535,
   // truncated, one below the high byte in some entries: a palette of 161 for
-  // 0xA222. Other readers take the high byte, as the tool takes it of every
-  // 16-bit sample: this puts it in the page's palette.
+  // 0xA222. Pillow takes the high byte, as the tool takes it of every 16-bit
+  // sample: this puts it in the page's palette.
   void takeColourMapHighBytes(FIBITMAP* page, std::size_t pageNumber) const;
 
   // FreeImage 3.18 reads an 8-bit page whose directory has no SamplesPerPixel
