@@ -58,18 +58,29 @@ bool opensForReading(const char* path) {
   return true;
 }
 
-// Reads only the header, so that a file declaring a huge size is refused
-// before the library allocates and clears its pixels.
-const char* checkDeclaredSize(FREE_IMAGE_FORMAT format, const char* path,
+const char* judgeDeclaredSize(FREE_IMAGE_FORMAT format, const DeclaredSize& size,
                               unsigned long long fileSize, bool faxCoded) {
+  return declaresTooMuch(format, size.width, size.height, size.bitsPerPixel, fileSize, faxCoded)
+             ? kTooLarge
+             : nullptr;
+}
+
+// Reads only the header, so that a file declaring a huge size is refused
+// before the library allocates and clears its pixels. A page that the tool
+// reads without the library is judged by what its directory declares.
+const char* checkDeclaredSize(FREE_IMAGE_FORMAT format, const char* path,
+                              unsigned long long fileSize, const TiffDirectories& tiff) {
+  const bool faxCoded = tiff.faxCoded(0);
+  if (tiff.readWithoutTheLibrary(0)) {
+    return judgeDeclaredSize(format, *tiff.declaredSize(0), fileSize, faxCoded);
+  }
   const ImagePtr header = loadWithLibrary(format, path, FIF_LOAD_NOPIXELS);
   if (!header) return kLoadFailed;
   FIBITMAP* const declared = header.get();
-  if (declaresTooMuch(format, FreeImage_GetWidth(declared), FreeImage_GetHeight(declared),
-                      FreeImage_GetBPP(declared), fileSize, faxCoded)) {
-    return kTooLarge;
-  }
-  return nullptr;
+  return judgeDeclaredSize(
+      format,
+      {FreeImage_GetWidth(declared), FreeImage_GetHeight(declared), FreeImage_GetBPP(declared)},
+      fileSize, faxCoded);
 }
 
 }  // namespace
@@ -88,9 +99,8 @@ Admission admitImage(FREE_IMAGE_FORMAT format, const char* path) {
   const bool readable = input.regular && passesPreflight(format, path);
   // The library reads a TIFF file's first directory as its image.
   Admission admission(TiffDirectories(format, path, readable ? 1 : 0));
-  admission.failure = readable
-                          ? checkDeclaredSize(format, path, input.size, admission.tiff.faxCoded(0))
-                          : kLoadFailed;
+  admission.failure =
+      readable ? checkDeclaredSize(format, path, input.size, admission.tiff) : kLoadFailed;
   return admission;
 }
 

@@ -4,6 +4,7 @@
 #include "image/bmp_alpha.h"
 #include "image/library_load.h"
 #include "image/tiff_alpha.h"
+#include "image/tiff_samples.h"
 
 namespace imbrix {
 
@@ -20,9 +21,11 @@ ImagePtr narrowTo8BitsPerChannel(ImagePtr image) {
 }
 
 // Mends what FreeImage 3.18's readers make of files that other software
-// writes every day.
-ImagePtr readAsOtherReadersDo(FREE_IMAGE_FORMAT format, const TiffDirectories& tiff, ImagePtr image,
+// writes every day, and reads the TIFF pages they refuse without them.
+ImagePtr readAsOtherReadersDo(FREE_IMAGE_FORMAT format, const TiffDirectories& tiff,
                               const char* path) {
+  if (tiff.readWithoutTheLibrary(0)) return readTiffPageSamples(FileSource(path), 0);
+  ImagePtr image = loadWithLibrary(format, path, 0);
   if (image && format == FIF_BMP) readUnusedAlphaAsOpaque(image.get());
   return readAlphaAsOtherReadersDo(tiff, std::move(image), path);
 }
@@ -35,8 +38,7 @@ LoadResult loadImage(FREE_IMAGE_FORMAT format, const char* path) {
   result.failure = admission.failure;
   if (result.failure != nullptr) return result;
 
-  ImagePtr image =
-      readAsOtherReadersDo(format, admission.tiff, loadWithLibrary(format, path, 0), path);
+  ImagePtr image = readAsOtherReadersDo(format, admission.tiff, path);
   if (image) result.image = narrowTo8BitsPerChannel(std::move(image));
   if (!result.image) result.failure = kLoadFailed;
   return result;

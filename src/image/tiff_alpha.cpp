@@ -1,31 +1,16 @@
 #include "image/tiff_alpha.h"
 
-#include <tiffio.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <limits>
-#include <memory>
 #include <vector>
+
+#include "image/associated_alpha.h"
+#include "image/tiff_client.h"
 
 namespace imbrix {
 
 namespace {
-
-struct TiffCloser {
-  void operator()(TIFF* tiff) const { TIFFClose(tiff); }
-};
-using TiffPtr = std::unique_ptr<TIFF, TiffCloser>;
-
-// Associated alpha taken out of a colour sample as Pillow does at 8 bits, in
-// integers, at the sample's own precision.
-template <typename Sample>
-Sample unassociated(Sample colour, Sample alpha) {
-  constexpr unsigned kMax = std::numeric_limits<Sample>::max();
-  if (alpha == 0) return 0;
-  return static_cast<Sample>(std::min(kMax, unsigned{colour} * kMax / alpha));
-}
 
 // Of an RGBA image at 8 or 16 bits per sample, as the library delivers it.
 void unassociateAlpha(FIBITMAP* image) {
@@ -200,6 +185,7 @@ ImagePtr readGreyAndAlpha(const char* path, std::size_t pageNumber, FIBITMAP* de
 AlphaPage readAlphaAsOtherReadersDo(const TiffDirectories& directories, FIBITMAP* page,
                                     const char* path, std::size_t pageNumber) {
   directories.dropUndeclaredTransparency(page, pageNumber);
+  directories.takeColourMapHighBytes(page, pageNumber);
   AlphaPage mended;
   const bool associated = directories.associatesAlpha(pageNumber);
   if (directories.holdsGreyAndAlpha(pageNumber)) {

@@ -20,8 +20,9 @@ namespace imbrix {
 // max is 255 or 65535).
 
 // What the library's image of page `pageNumber` of the TIFF at `path` is
-// mended to: this, and the transparency table of a page without
-// SamplesPerPixel dropped (TiffDirectories::dropUndeclaredTransparency).
+// mended to: this, the transparency table of a page without SamplesPerPixel
+// dropped (TiffDirectories::dropUndeclaredTransparency), and a 16-bit colour
+// map taken at its high bytes (TiffDirectories::takeColourMapHighBytes).
 struct AlphaPage {
   ImagePtr replacement;     // the page read anew, where the library's image cannot be mended
   bool unreadable = false;  // the page's samples could not be read anew

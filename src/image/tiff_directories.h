@@ -30,6 +30,24 @@ class TiffDirectories {
   // they expand nor how little a blank page takes.
   bool faxCoded(std::size_t pageNumber) const;
 
+  // What the page's directory declares; nothing past the directories read.
+  std::optional<DeclaredSize> declaredSize(std::size_t pageNumber) const;
+
+  // FreeImage 3.18's reader refuses, with "Unable to handle this format",
+  // samples of any width but 1, 4, 8, 16, 32, 64 and 128 bits, samples of 1
+  // and 4 bits but grey or palette ones, and 16-bit palette indices, where
+  // other readers read 2-bit grey, 4-bit RGB, 12-bit grey, 1-bit CMYK or a
+  // 16-bit palette. True for such a page of unsigned samples of up to 16
+  // bits, grey, RGB, palette or CMYK, which the tool reads without the library
+  // (tiff_samples.h), so that the library's refusal is never printed for it.
+  bool readWithoutTheLibrary(std::size_t pageNumber) const;
+
+  // FreeImage 3.18 brings a 16-bit colour map to 8 bits as v * 255 / 65535,
+  // truncated, one below the high byte in some entries: a palette of 161 for
+  // 0xA222. Pillow takes the high byte, as the tool takes it of every 16-bit
+  // sample: this puts it in the page's palette.
+  void takeColourMapHighBytes(FIBITMAP* page, std::size_t pageNumber) const;
+
   // FreeImage 3.18 reads an 8-bit page whose directory has no SamplesPerPixel
   // tag (optional, default 1, and left out by some writers) as palette plus
   // alpha, with a transparency table made of whatever bytes follow each pixel.

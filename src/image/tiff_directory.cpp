@@ -19,12 +19,9 @@ constexpr std::uint16_t kStripByteCounts = 279;
 constexpr std::uint16_t kColorMap = 320;
 constexpr std::uint16_t kTileOffsets = 324;
 constexpr std::uint16_t kTileByteCounts = 325;
+constexpr std::uint16_t kInkSet = 332;
 constexpr std::uint16_t kExtraSamples = 338;
 constexpr std::uint16_t kSampleFormat = 339;
-
-constexpr std::uint64_t kMinIsWhite = 0;
-constexpr std::uint64_t kMinIsBlack = 1;
-constexpr std::uint64_t kPalette = 3;
 
 constexpr std::uint16_t kTypeShort = 3;
 constexpr std::uint16_t kTypeLong = 4;
@@ -211,6 +208,20 @@ void reverseSamples(Bytes& strip, unsigned sampleBytes) {
   }
 }
 
+DeclaredSize declaredSize(const std::vector<Field>& fields, const TiffFormat& format) {
+  const auto value = [&](std::uint16_t tag, std::uint64_t absent) {
+    return static_cast<unsigned>(std::min<std::uint64_t>(firstValue(fields, tag, format, absent),
+                                                         std::numeric_limits<unsigned>::max()));
+  };
+  DeclaredSize size;
+  size.width = value(kImageWidth, 0);
+  size.height = value(kImageLength, 0);
+  size.bitsPerPixel = static_cast<unsigned>(
+      std::min<std::uint64_t>(std::uint64_t{value(kBitsPerSample, 1)} * value(kSamplesPerPixel, 1),
+                              std::numeric_limits<unsigned>::max()));
+  return size;
+}
+
 }  // namespace
 
 std::optional<TiffChain> readTiffChain(const ByteSource& file, std::size_t upTo) {
@@ -262,17 +273,7 @@ std::vector<DeclaredSize> declaredTiffSizes(const ByteSource& file, const TiffCh
     const std::optional<std::vector<Field>> fields = readFields(
         file, chain.format, offset, {kImageWidth, kImageLength, kBitsPerSample, kSamplesPerPixel});
     if (!fields) break;
-    const auto value = [&](std::uint16_t tag, std::uint64_t absent) {
-      return static_cast<unsigned>(std::min<std::uint64_t>(
-          firstValue(*fields, tag, chain.format, absent), std::numeric_limits<unsigned>::max()));
-    };
-    DeclaredSize size;
-    size.width = value(kImageWidth, 0);
-    size.height = value(kImageLength, 0);
-    size.bitsPerPixel = static_cast<unsigned>(std::min<std::uint64_t>(
-        std::uint64_t{value(kBitsPerSample, 1)} * value(kSamplesPerPixel, 1),
-        std::numeric_limits<unsigned>::max()));
-    sizes.push_back(size);
+    sizes.push_back(declaredSize(*fields, chain.format));
   }
   return sizes;
 }
@@ -284,13 +285,14 @@ std::vector<TiffPageCoding> tiffPageCodings(const ByteSource& file, const TiffCh
     if (codings.size() == upTo) break;
     const std::optional<std::vector<Field>> fields =
         readFields(file, chain.format, offset,
-                   {kCompression, kPhotometric, kSamplesPerPixel, kBitsPerSample, kSampleFormat,
-                    kExtraSamples});
+                   {kImageWidth, kImageLength, kCompression, kPhotometric, kSamplesPerPixel,
+                    kBitsPerSample, kSampleFormat, kExtraSamples, kInkSet, kColorMap});
     if (!fields) break;
     const auto shortValue = [&](std::uint16_t tag, std::uint16_t absent) {
       return static_cast<std::uint16_t>(firstValue(*fields, tag, chain.format, absent));
     };
     TiffPageCoding coding;
+    coding.declared = declaredSize(*fields, chain.format);
     coding.declaresSamplesPerPixel = findField(*fields, kSamplesPerPixel) != nullptr;
     coding.compression = shortValue(kCompression, 1);
     if (findField(*fields, kPhotometric) != nullptr) {
@@ -302,7 +304,14 @@ std::vector<TiffPageCoding> tiffPageCodings(const ByteSource& file, const TiffCh
     if (findField(*fields, kExtraSamples) != nullptr) {
       coding.firstExtra = shortValue(kExtraSamples, 0);
     }
-    codings.push_back(coding);
+    coding.inkSet = shortValue(kInkSet, 1);
+    const Field* colourMap = findField(*fields, kColorMap);
+    if (colourMap != nullptr && coding.bitsPerSample <= 8) {
+      for (const std::uint64_t entry : unsignedValues(*colourMap, chain.format)) {
+        coding.colourMap.push_back(static_cast<std::uint16_t>(entry));
+      }
+    }
+    codings.push_back(std::move(coding));
   }
   return codings;
 }

@@ -37,9 +37,18 @@ std::optional<TiffChain> readTiffChain(const ByteSource& file,
 // whose fields cannot be read.
 std::vector<DeclaredSize> declaredTiffSizes(const ByteSource& file, const TiffChain& chain);
 
+// Photometric interpretations, as a directory stores them.
+constexpr std::uint16_t kMinIsWhite = 0;
+constexpr std::uint16_t kMinIsBlack = 1;
+constexpr std::uint16_t kRgb = 2;
+constexpr std::uint16_t kPalette = 3;
+constexpr std::uint16_t kSeparated = 5;
+constexpr std::uint16_t kLogLuv = 32845;
+
 // What each directory of the chain says of how its samples are stored, page
 // by page, up to `upTo` pages or the first whose fields cannot be read.
 struct TiffPageCoding {
+  DeclaredSize declared;
   bool declaresSamplesPerPixel = false;
   std::uint16_t compression = 1;  // none, as when the field is absent
   std::optional<std::uint16_t> photometric;
@@ -47,6 +56,9 @@ struct TiffPageCoding {
   std::uint16_t bitsPerSample = 1;
   std::uint16_t sampleFormat = 1;           // unsigned integers
   std::optional<std::uint16_t> firstExtra;  // what the first extra sample is
+  std::uint16_t inkSet = 1;                 // CMYK
+  // Red, then green, then blue entries, of a page of up to 8 bits per sample.
+  std::vector<std::uint16_t> colourMap;
 };
 std::vector<TiffPageCoding> tiffPageCodings(const ByteSource& file, const TiffChain& chain,
                                             std::size_t upTo);

@@ -12,6 +12,7 @@
 #include "image/save.h"
 #include "image/tiff_alpha.h"
 #include "image/tiff_directories.h"
+#include "image/tiff_samples.h"
 #include "pages/encoded_page.h"
 #include "pages/multipage.h"
 #include "pages/page_directory.h"
@@ -34,6 +35,19 @@ bool saveIconEntry(const ByteSource& icon, std::uint16_t kind, const IconEntry& 
   return saveSplice(
       name, icon,
       {ownBytes(iconDirectoryBytes(kind, {alone})), sourceRange(entry.dataOffset, entry.dataSize)});
+}
+
+// Writes the page file of `image`, named from it into `name`: false when the
+// writer refuses it.
+bool writePageFile(FREE_IMAGE_FORMAT source, const ByteSource& bytes,
+                   const std::optional<IconDirectory>& icon, int pageNumber, FIBITMAP* image,
+                   const char* prefix, const char* suffix, std::string& name) {
+  name = buildPageName(prefix, pageNumber, FreeImage_GetWidth(image), FreeImage_GetHeight(image),
+                       FreeImage_GetBPP(image), suffix);
+  // Written in the source format whatever the suffix says.
+  return icon ? saveIconEntry(bytes, icon->kind, icon->entries[static_cast<size_t>(pageNumber)],
+                              image, name.c_str())
+              : saveImage(source, image, name.c_str());
 }
 
 }  // namespace
@@ -62,6 +76,20 @@ void splitPages(FREE_IMAGE_FORMAT source, const char* multipageFile, const char*
       release(file);
       fail("Image too large: ", multipageFile);
     }
+    std::string name;
+    // A page the library's reader refuses is read without it, never locked.
+    if (directories.readWithoutTheLibrary(index)) {
+      ImagePtr image = readTiffPageSamples(bytes, index);
+      if (!image) {
+        release(file);
+        fail("Error locking page");
+      }
+      if (!writePageFile(source, bytes, icon, pageNumber, image.get(), prefix, suffix, name)) {
+        release(image, file);
+        fail("Failed to save ", name);
+      }
+      continue;
+    }
     LockedPage page(file.get(), pageNumber);
     if (!page) {
       release(file);
@@ -74,14 +102,7 @@ void splitPages(FREE_IMAGE_FORMAT source, const char* multipageFile, const char*
     }
     // A page read anew is written as the image it is.
     FIBITMAP* const image = mended.replacement ? mended.replacement.get() : page.get();
-    const std::string name =
-        buildPageName(prefix, pageNumber, FreeImage_GetWidth(image), FreeImage_GetHeight(image),
-                      FreeImage_GetBPP(image), suffix);
-    // Written in the source format whatever the suffix says.
-    const bool saved =
-        icon ? saveIconEntry(bytes, icon->kind, icon->entries[index], image, name.c_str())
-             : saveImage(source, image, name.c_str());
-    if (!saved) {
+    if (!writePageFile(source, bytes, icon, pageNumber, image, prefix, suffix, name)) {
       release(mended.replacement, page, file);
       fail("Failed to save ", name);
     }

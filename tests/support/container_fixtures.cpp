@@ -193,6 +193,21 @@ TiffPage paletteTiffPageWithoutSamplesPerPixel(unsigned width, unsigned height, 
   return page;
 }
 
+TiffPage palette16TiffPage(unsigned width, unsigned height, bool bigEndian) {
+  TiffPage page;
+  std::vector<unsigned> colourMap;
+  for (unsigned channel = 0; channel < 3; ++channel) {
+    for (unsigned i = 0; i < 65536; ++i) colourMap.push_back((i * 40503 + channel * 9973) % 65536);
+  }
+  page.fields = {shortField(256, {width}, bigEndian),  shortField(257, {height}, bigEndian),
+                 shortField(258, {16}, bigEndian),     shortField(259, {1}, bigEndian),
+                 shortField(262, {3}, bigEndian),      shortField(277, {1}, bigEndian),
+                 shortField(278, {height}, bigEndian), shortField(320, colourMap, bigEndian)};
+  for (unsigned i = 0; i < width * height; ++i)
+    put(page.strip, (i * 4099 + 17) % 65536, 2, bigEndian);
+  return page;
+}
+
 TiffPage rgb48TiffPage(unsigned width, unsigned height, bool bigEndian) {
   TiffPage page;
   page.fields = {shortField(256, {width}, bigEndian),      shortField(257, {height}, bigEndian),

@@ -44,6 +44,11 @@ Bytes tiffFile(const std::vector<TiffPage>& pages, bool bigEndian);
 // field, as some writers store them.
 TiffPage paletteTiffPageWithoutSamplesPerPixel(unsigned width, unsigned height, bool bigEndian);
 
+// A palette page of 16-bit indices, as ImageMagick reads but no writer at
+// hand makes: each pixel's index and each colour map entry far from a
+// multiple of 257, so that a wrong narrowing shows.
+TiffPage palette16TiffPage(unsigned width, unsigned height, bool bigEndian);
+
 // A 48-bit RGB page, each sample in the file's byte order.
 TiffPage rgb48TiffPage(unsigned width, unsigned height, bool bigEndian);
 

@@ -39,4 +39,19 @@ std::vector<std::string> pillowPagePixels(const TempDir& dir, const std::string&
                      {name});
 }
 
+std::string imageMagickPixels(const TempDir& dir, const std::string& name) {
+  const std::string size =
+      runChecked({"/usr/bin/identify", "-format", "(%w, %h)", name + "[0]"}, dir.path());
+  const std::string pixels =
+      runChecked({"/usr/bin/convert", name + "[0]", "-depth", "8", "rgba:-"}, dir.path());
+  static const char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  for (const char byte : pixels) {
+    const auto value = static_cast<unsigned char>(byte);
+    hex += kDigits[value >> 4];
+    hex += kDigits[value & 15];
+  }
+  return size + " " + hex;
+}
+
 }  // namespace imbrix::test

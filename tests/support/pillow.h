@@ -15,4 +15,8 @@ std::vector<std::string> pillowPixels(const TempDir& dir, const std::vector<std:
 // line a page.
 std::vector<std::string> pillowPagePixels(const TempDir& dir, const std::string& name);
 
+// The same of one file as ImageMagick reads it, its first image brought to 8
+// bits per channel by ImageMagick.
+std::string imageMagickPixels(const TempDir& dir, const std::string& name);
+
 }  // namespace imbrix::test
