@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "image/fault_guard.h"
+#include "image/written_files.h"
 
 namespace imbrix {
 
@@ -194,6 +195,12 @@ int Replacement::releaseDescriptor() {
 }
 
 bool Replacement::commit() {
+  const bool committed = putInPlace();
+  if (committed) noteFileWritten(path_);
+  return committed;
+}
+
+bool Replacement::putInPlace() {
   if (done_ || !created()) return false;
   // The caller may have let a library put a new file at the temporary name.
   if (descriptor_ < 0) descriptor_ = open(temporary_.c_str(), O_RDONLY | O_CLOEXEC);
