@@ -187,7 +187,7 @@ class Progress {
     if (drawn_ && done < total_ && now - lastDrawn_ < std::chrono::milliseconds(100)) return;
     lastDrawn_ = now;
     drawn_ = true;
-    const double seconds = secondsSince(now);
+    const double seconds = secondsRunningAt(now);
     std::fprintf(stderr, "\r%zu/%zu jobs, %zu failed, %.1f jobs/s\033[K", done, total_, failed,
                  seconds > 0 ? static_cast<double>(done) / seconds : 0.0);
   }
@@ -217,13 +217,13 @@ class Progress {
     }
     if (!lines.empty()) lines = (failed == 1 ? " (line " : " (lines ") + lines + ")";
     std::fprintf(stderr, "%zu %s, %zu failed%s, %.1f s\n", done, done == 1 ? "job" : "jobs", failed,
-                 lines.c_str(), secondsSince(Clock::now()));
+                 lines.c_str(), secondsRunningAt(Clock::now()));
   }
 
  private:
   using Clock = std::chrono::steady_clock;
 
-  double secondsSince(Clock::time_point now) const {
+  double secondsRunningAt(Clock::time_point now) const {
     return std::chrono::duration<double>(now - start_).count();
   }
 
