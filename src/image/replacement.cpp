@@ -194,6 +194,8 @@ int Replacement::releaseDescriptor() {
   return descriptor;
 }
 
+// Every file the tool writes reaches its name here, and only once it is
+// complete: the one place to tell a batch what a job wrote.
 bool Replacement::commit() {
   const bool committed = putInPlace();
   if (committed) noteFileWritten(path_);
