@@ -3,13 +3,20 @@
 # then built with AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/quietly.sh
 bash scripts/setup.sh
+bash scripts/ensure-packages.sh zlib1g-dev libgtest-dev valgrind strace libtiff-tools imagemagick python3-pil \
+  icoutils graphicsmagick netpbm libvips-tools ghostscript
 jobs=$(nproc)
+# scripts/setup.sh configures build/ without the tests.
+grep -q '^IMBRIX_TESTS:BOOL=ON$' build/CMakeCache.txt ||
+  quietly "Configuring build/ with the tests..." cmake --preset default -DIMBRIX_TESTS=ON
+cmake --build build --parallel "$jobs"
 
 status=0
 ctest --test-dir build --output-on-failure --parallel "$jobs" </dev/null || status=1
 
-[ -f build-asan/CMakeCache.txt ] || cmake --preset asan >/dev/null
+[ -f build-asan/CMakeCache.txt ] || quietly "Configuring build-asan/..." cmake --preset asan
 cmake --build --preset asan --parallel "$jobs"
 # The asan test preset leaves out the tests labelled gigabyte and
 # through-batch (tests/CMakeLists.txt says why).

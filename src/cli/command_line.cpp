@@ -52,9 +52,14 @@ bool startsWith(const char* text, const char* prefix) {
   return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
 }
 
-Decision usage(const char* message) {
+Decision answer(Decision::Kind kind) {
   Decision decision;
-  decision.kind = Decision::Kind::Usage;
+  decision.kind = kind;
+  return decision;
+}
+
+Decision usage(const char* message) {
+  Decision decision = answer(Decision::Kind::Usage);
   decision.message = message;
   return decision;
 }
@@ -77,11 +82,10 @@ int parseOptionValue(const char* option) {
 
 Decision checkCommandLine(int argc, char** argv) {
   if (argc < 2) return usage(nullptr);
-  if (std::strcmp(argv[1], "-?") == 0) {
-    Decision details;
-    details.kind = Decision::Kind::Details;
-    return details;
-  }
+  if (std::strcmp(argv[1], "-?") == 0) return answer(Decision::Kind::Details);
+  // Like -?, a question about the tool rather than a job: whatever follows
+  // it is not looked at.
+  if (std::strcmp(argv[1], "--version") == 0) return answer(Decision::Kind::Version);
   if (!isFormatOption(argv[1], 'f')) return usage("Must specify -f as first parameter");
 
   Command command;

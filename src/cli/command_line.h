@@ -30,7 +30,7 @@ struct Command {
 
 // The verdict on a command line, reached before any file or library is touched.
 struct Decision {
-  enum class Kind { Run, Usage, Details };
+  enum class Kind { Run, Usage, Details, Version };
   Kind kind = Kind::Usage;
   const char* message = nullptr;  // the usage error, or none for a bare usage text
   Command command;

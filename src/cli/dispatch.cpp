@@ -3,6 +3,7 @@
 #include "cli/messages.h"
 #include "cli/process_settings.h"
 #include "cli/sanitizers.h"
+#include "cli/version.h"
 #include "image/fault_guard.h"
 #include "image/tiff_messages.h"
 #include "pages/page_append.h"
@@ -41,6 +42,7 @@ Command checkedCommand(int argc, char** argv) {
   switch (decision.kind) {
     case Decision::Kind::Usage: printUsage(decision.message);
     case Decision::Kind::Details: printDetails();
+    case Decision::Kind::Version: printVersion();
     case Decision::Kind::Run: break;
   }
   return decision.command;

@@ -107,11 +107,13 @@ void appendJsonString(std::string& out, std::string_view bytes) {
 }
 
 std::string jobRecord(int lineNumber, const std::vector<std::string>& arguments, int exitCode,
-                      std::string_view output) {
+                      std::string_view output, const std::vector<std::string>& files) {
   std::string record = "{\"line\":" + std::to_string(lineNumber) + ",\"arguments\":";
   appendJsonList(record, std::vector<std::string_view>(arguments.begin(), arguments.end()));
   record += ",\"exitCode\":" + std::to_string(exitCode) + ",\"output\":";
   appendJsonList(record, linesOf(output));
+  record += ",\"files\":";
+  appendJsonList(record, std::vector<std::string_view>(files.begin(), files.end()));
   record += "}\n";
   return record;
 }

@@ -14,10 +14,11 @@ namespace imbrix {
 void appendJsonString(std::string& out, std::string_view bytes);
 
 // One job's outcome as a JSON object on one line, newline included:
-// {"line":N,"arguments":[...],"exitCode":N,"output":[...]}. `output` is
-// what the job printed, listed line by line without the newlines; a last
-// line with no newline after it is listed too.
+// {"line":N,"arguments":[...],"exitCode":N,"output":[...],"files":[...]}.
+// `output` is what the job printed, listed line by line without the
+// newlines; a last line with no newline after it is listed too. `files` are
+// the names of the files the job wrote, in the order it wrote them.
 std::string jobRecord(int lineNumber, const std::vector<std::string>& arguments, int exitCode,
-                      std::string_view output);
+                      std::string_view output, const std::vector<std::string>& files);
 
 }  // namespace imbrix

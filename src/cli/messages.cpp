@@ -67,10 +67,14 @@ void printDetails() {
   std::exit(kExitUsage);
 }
 
+void printErrorLine(std::FILE* stream, const char* message, const char* fileName) {
+  std::fprintf(stream, "Error: %s", message);
+  if (fileName != nullptr) std::fputs(fileName, stream);
+  std::fputc('\n', stream);
+}
+
 void printErrorLine(const char* message, const char* fileName) {
-  std::printf("Error: %s", message);
-  if (fileName != nullptr) std::printf("%s", fileName);
-  std::printf("\n");
+  printErrorLine(stdout, message, fileName);
 }
 
 void fail(const char* message, const char* fileName) {

@@ -2,6 +2,7 @@
 
 #include <FreeImage.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,9 @@ void DLL_CALLCONV onLibraryMessage(FREE_IMAGE_FORMAT format, const char* message
 
 // Prints one "Error: " line without ending the run.
 void printErrorLine(const char* message, const char* fileName = nullptr);
+// The same line on `stream`: a batch's own errors go to standard error, so
+// that its standard output holds nothing but its records.
+void printErrorLine(std::FILE* stream, const char* message, const char* fileName = nullptr);
 
 // Prints a report of the library's, or one the tool gives in the library's
 // words, as an "Error: " line unless the run has printed that line already.

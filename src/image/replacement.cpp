@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "image/fault_guard.h"
+#include "image/written_files.h"
 
 namespace imbrix {
 
@@ -193,7 +194,15 @@ int Replacement::releaseDescriptor() {
   return descriptor;
 }
 
+// Every file the tool writes reaches its name here, and only once it is
+// complete: the one place to tell a batch what a job wrote.
 bool Replacement::commit() {
+  const bool committed = putInPlace();
+  if (committed) noteFileWritten(path_);
+  return committed;
+}
+
+bool Replacement::putInPlace() {
   if (done_ || !created()) return false;
   // The caller may have let a library put a new file at the temporary name.
   if (descriptor_ < 0) descriptor_ = open(temporary_.c_str(), O_RDONLY | O_CLOEXEC);

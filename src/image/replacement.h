@@ -61,6 +61,7 @@ class Replacement {
   void discard();
 
  private:
+  bool putInPlace();
   bool commitAsNewFile(const std::string& target);
   bool commitOverExisting(const struct stat& existing);
   bool nameBeside(const std::string& target);

@@ -6,16 +6,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "cli/sanitizers.h"
 #include "image/hostile_files.h"
+#include "pages/page_fixtures.h"
 #include "support/batch_records.h"
 #include "support/images.h"
 #include "support/run.h"
 #include "support/temp_dir.h"
+#include "tiles/sheets.h"
 
 namespace imbrix::test {
 namespace {
@@ -159,50 +163,189 @@ TEST(Batch, ReadsStandardInputWhenTheFileIsDashOrAbsent) {
   EXPECT_EQ(dir.entries(), (std::set<std::string>{"a.png", "b c.tga", "jobs"}));
 }
 
-// What `imbrix -b jobs` writes to standard error when that is a terminal.
-std::string terminalErrors(const TempDir& dir) {
+struct TerminalRun {
+  int exitCode = -1;
+  std::vector<std::string> screen;  // the terminal's lines as a reader sees them at the end
+  std::string out;                  // standard output, when it was not the terminal
+};
+
+// The lines a terminal shows for `text`: a carriage return goes back to the
+// line's start, where what follows overwrites it, and ESC [ K erases from
+// there to the line's end.
+std::vector<std::string> screenLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string line;
+  size_t column = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\r') {
+      column = 0;
+    } else if (c == '\n') {
+      lines.push_back(line);
+      line.clear();
+      column = 0;
+    } else if (text.compare(i, 3, "\033[K") == 0) {
+      line.resize(column);
+      i += 2;
+    } else if (column < line.size()) {
+      line[column++] = c;
+    } else {
+      line += c;
+      ++column;
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+// Runs imbrix with standard error on a pseudo-terminal, and standard output
+// on the same terminal or, when `outputToTerminal` is false, into a file.
+TerminalRun runOnTerminal(const TempDir& dir, const std::vector<std::string>& arguments,
+                          bool outputToTerminal) {
+  TerminalRun run;
   int terminal = -1;
   int side = -1;
-  if (openpty(&terminal, &side, nullptr, nullptr, nullptr) != 0) return "openpty failed";
+  if (openpty(&terminal, &side, nullptr, nullptr, nullptr) != 0) {
+    ADD_FAILURE() << "openpty failed";
+    return run;
+  }
+  std::vector<std::string> command{IMBRIX_BINARY};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& argument : command) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  const TempDir outDir;
+  const std::string outFile = outDir.file("out");
   const pid_t child = fork();
   if (child == 0) {
-    const int nothing = open("/dev/null", O_RDWR);
+    const int nothing = open("/dev/null", O_RDONLY);
+    const int out =
+        outputToTerminal ? side : open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(nothing, 0);
-    dup2(nothing, 1);
+    dup2(out, 1);
     dup2(side, 2);
     close(terminal);
     if (chdir(dir.path().c_str()) != 0) _exit(127);
-    execl(IMBRIX_BINARY, IMBRIX_BINARY, "-b", "jobs", static_cast<char*>(nullptr));
+    execv(argv[0], argv.data());
     _exit(127);
   }
   close(side);
-  std::string errors;
+  std::string text;
   char buffer[256];
   ssize_t got;
-  while ((got = read(terminal, buffer, sizeof buffer)) > 0) errors.append(buffer, size_t(got));
+  while ((got = read(terminal, buffer, sizeof buffer)) > 0) text.append(buffer, size_t(got));
   close(terminal);
   int status = 0;
   waitpid(child, &status, 0);
-  return errors;
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.screen = screenLines(text);
+  if (!outputToTerminal) run.out = readFile(outFile);
+  return run;
 }
 
-TEST(Batch, ProgressOnATerminalOnlyAndClearedAtTheEnd) {
+struct SummaryCase {
+  std::string jobs;
+  size_t records;
+  std::string summary;  // a regular expression for the whole line
+};
+
+TEST(Batch, OnATerminalTheProgressGivesWayToOneSummaryLine) {
+  const std::string good = "-fpng -ctga a.png b.tga\n";
+  const std::string bad = "-fpng -ctga none.png c.tga\n";
+  const std::string seconds = ", [0-9]+\\.[0-9] s";
+  const SummaryCase cases[] = {
+      {good, 1, "1 job, 0 failed" + seconds},
+      {good + bad + "-?\n", 3, "3 jobs, 2 failed \\(lines 2, 3\\)" + seconds},
+      {"# a comment\n" + bad + good, 2, "2 jobs, 1 failed \\(line 2\\)" + seconds},
+      {bad + bad + good + bad + bad + bad + bad + bad, 8,
+       "8 jobs, 7 failed \\(lines 1, 2, 4, 5, 6 and 2 more\\)" + seconds},
+      {"", 0, "0 jobs, 0 failed" + seconds},
+  };
+  for (const SummaryCase& summaryCase : cases) {
+    SCOPED_TRACE(summaryCase.jobs);
+    TempDir dir;
+    saveFixture(FIF_PNG, makePatternImage(4, 4, 24).get(), dir.file("a.png"));
+    writeFile(dir.file("jobs"), summaryCase.jobs);
+    const TerminalRun run = runOnTerminal(dir, {"-b", "-j2", "jobs"}, false);
+    ASSERT_EQ(run.screen.size(), 1u) << ::testing::PrintToString(run.screen);
+    EXPECT_TRUE(std::regex_match(run.screen[0], std::regex(summaryCase.summary))) << run.screen[0];
+    EXPECT_EQ(parseBatchOutput(run.out).size(), summaryCase.records);
+    // Not a terminal: nothing at all.
+    EXPECT_EQ(runImbrix({"-b", "-j2", "jobs"}, dir.path()).err, "");
+  }
+}
+
+TEST(Batch, RecordsOnTheSameTerminalEachStandOnALineOfTheirOwn) {
   TempDir dir;
   saveFixture(FIF_PNG, makePatternImage(4, 4, 24).get(), dir.file("a.png"));
-  writeFile(dir.file("jobs"), "-fpng -ctga a.png b.tga\n-fpng -ctga none.png c.tga\n-?\n");
-  const std::string errors = terminalErrors(dir);
-  EXPECT_NE(errors.find("\r3/3 jobs, 2 failed, "), std::string::npos) << errors;
-  EXPECT_NE(errors.find(" jobs/s\033[K"), std::string::npos) << errors;
-  const std::string clear = "\r\033[K";
-  ASSERT_GE(errors.size(), clear.size());
-  EXPECT_EQ(errors.substr(errors.size() - clear.size()), clear);
-  EXPECT_EQ(runImbrix({"-b", "jobs"}, dir.path()).err, "");
+  std::string jobs;
+  for (int i = 0; i < 40; ++i) {
+    jobs += i % 4 == 3 ? "-fpng -ctga none.png x.tga\n"
+                       : "-fpng -ctga a.png " + std::to_string(i) + ".tga\n";
+  }
+  writeFile(dir.file("jobs"), jobs);
+  const TerminalRun run = runOnTerminal(dir, {"-b", "-j2", "jobs"}, true);
+  EXPECT_EQ(run.exitCode, 2);
+  ASSERT_EQ(run.screen.size(), 41u) << ::testing::PrintToString(run.screen);
+  std::string records;
+  for (size_t i = 0; i < 40; ++i) records += run.screen[i] + "\n";
+  const std::vector<BatchRecord> parsed = parseBatchOutput(records);
+  ASSERT_EQ(parsed.size(), 40u);
+  for (size_t i = 0; i < parsed.size(); ++i) EXPECT_EQ(parsed[i].line, static_cast<int>(i + 1));
+  EXPECT_TRUE(std::regex_match(
+      run.screen[40],
+      std::regex("40 jobs, 10 failed \\(lines 4, 8, 12, 16, 20 and 5 more\\), [0-9.]+ s")))
+      << run.screen[40];
+}
+
+TEST(Batch, RecordsListTheFilesEachJobWroteInTheOrderWritten) {
+  const Prepare prepare = [](const TempDir& dir) {
+    ImagePtr sheet = makePatternImage(48, 32, 32);
+    clearRectangle(sheet.get(), 16, 0, 16, 16);
+    saveFixture(FIF_PNG, sheet.get(), dir.file("sheet.png"));
+    saveFixture(FIF_PNG, makePatternImage(16, 16, 32).get(), dir.file("tile.png"));
+    const ImagePtr first = makePatternImage(8, 8, 24);
+    const ImagePtr second = makePatternImage(4, 6, 8);
+    writeMultipage(FIF_TIFF, dir.file("scans.tif"), {first.get(), second.get()});
+  };
+  const std::vector<BatchRecord> records =
+      expectLikeSeparateRuns({{"-fpng", "-t", "-w16", "-h16", "sheet.png", "./u", ".png"},
+                              {"-fpng", "-t", "-w16", "-h16", "sheet.png", "t", ".png"},
+                              {"-ftif", "-m", "scans.tif", "page ", ".tif"},
+                              {"-fpng", "-s", "sheet.png", "colour.png", "a.png"},
+                              {"-fpng", "-j", "colour.png", "a.png", "joined.png"},
+                              {"-fpng", "-cbmp", "joined.png", "./joined.bmp"},
+                              {"-fpng", "-i", "-w16", "-h16", "-c3", "sheet.png", "tile.png"},
+                              {"-ftif", "-a", "scans.tif", "page 0-8x8-24.tif"},
+                              {"-fpng", "-s", "sheet.png", "colour2.png", "none/alpha.png"},
+                              {"-fpng", "-cbmp", "missing.png", "x.bmp"}},
+                             prepare);
+  using Names = std::vector<std::string>;
+  const Names expected[] = {
+      {"./u0.png", "./u1.png", "./u2.png", "./u3.png", "./u4.png"},
+      {"t0.png", "t1.png", "t2.png", "t3.png", "t4.png"},
+      {"page 0-8x8-24.tif", "page 1-4x6-8.tif"},
+      {"colour.png", "a.png"},
+      {"joined.png"},
+      {"./joined.bmp"},
+      {"sheet.png"},
+      {"scans.tif"},
+      {"colour2.png"},  // then none/alpha.png could not be saved
+      {},
+  };
+  ASSERT_EQ(records.size(), std::size(expected));
+  for (size_t i = 0; i < records.size(); ++i) {
+    EXPECT_EQ(records[i].files, expected[i]) << "line " << records[i].line;
+  }
+  EXPECT_EQ(records[8].exitCode, 2);
+  ASSERT_FALSE(records[8].output.empty());
+  EXPECT_EQ(records[8].output.back(), "Error: Failed to save none/alpha.png");
 }
 
 struct Refusal {
   std::vector<std::string> arguments;
   std::string jobs;  // the batch file "jobs"
-  std::string out;
+  std::string err;
 };
 
 void PrintTo(const Refusal& refusal, std::ostream* out) {
@@ -211,14 +354,21 @@ void PrintTo(const Refusal& refusal, std::ostream* out) {
 
 class BatchRefusal : public ::testing::TestWithParam<Refusal> {};
 
-TEST_P(BatchRefusal, ExitCodeOneAndNoJobRuns) {
+// Standard output carries records only, so the refusal goes to standard
+// error, on a pipe as on a terminal.
+TEST_P(BatchRefusal, ExitCodeOneOnStandardErrorAndNoJobRuns) {
   TempDir dir;
   saveFixture(FIF_PNG, makePatternImage(4, 4, 24).get(), dir.file("a.png"));
   writeFile(dir.file("jobs"), GetParam().jobs);
   const RunResult run = runImbrix(GetParam().arguments, dir.path());
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_EQ(run.out, GetParam().out);
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, GetParam().err);
+
+  const TerminalRun onTerminal = runOnTerminal(dir, GetParam().arguments, false);
+  EXPECT_EQ(onTerminal.exitCode, 1);
+  EXPECT_EQ(onTerminal.out, "");
+  EXPECT_EQ(onTerminal.screen, screenLines(GetParam().err));
   EXPECT_EQ(dir.entries(), (std::set<std::string>{"a.png", "jobs"}));
 }
 

@@ -89,6 +89,15 @@ TEST(CommandLine, QuestionMarkAsksForDetailsWhateverFollows) {
   EXPECT_EQ(check({"-?x"}).kind, Decision::Kind::Usage);
 }
 
+TEST(CommandLine, VersionIsAskedForByTheFirstArgumentAloneWhateverFollows) {
+  EXPECT_EQ(check({"--version"}).kind, Decision::Kind::Version);
+  EXPECT_EQ(check({"--version", "-fpng", "-cjpg"}).kind, Decision::Kind::Version);
+  EXPECT_EQ(check({"-fpng", "--version"}).message,
+            std::string("Must specify one of -c, -s, -j, -m, -a, -t, or -i"));
+  EXPECT_EQ(check({"--versio"}).message, std::string("Must specify -f as first parameter"));
+  EXPECT_EQ(check({"-version"}).message, std::string("Must specify -f as first parameter"));
+}
+
 TEST(CommandLine, AcceptedCommandsCarryTheirValues) {
   Decision convert = check({"-ftga", "-cpng", "in.tga", "out.png"});
   ASSERT_EQ(convert.kind, Decision::Kind::Run);

@@ -1,6 +1,9 @@
 // The front end as a user meets it: texts, exit codes, and nothing touched
 // before the command line is accepted.
+#include <FreeImage.h>
 #include <gtest/gtest.h>
+
+#include <regex>
 
 #include "support/run.h"
 #include "support/temp_dir.h"
@@ -57,6 +60,18 @@ TEST(FrontEnd, DetailsTextAloneWhateverFollows) {
   const RunResult run = runImbrix({"-?", "-fpng", "nonsense"});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.out, kDetails);
+}
+
+TEST(FrontEnd, VersionNamesTheToolAndTheLibrariesItRunsWith) {
+  TempDir dir;
+  const RunResult run = runImbrix({"--version", "-fpng", "-cjpg"}, dir.path());
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_TRUE(std::regex_match(
+      run.out, std::regex(std::string("imbrix 2\\.1\nFreeImage ") + FreeImage_GetVersion() +
+                          "\nlibtiff 4\\.[0-9]+\\.[0-9]+\n")))
+      << run.out;
+  EXPECT_EQ(run.err, "");
+  EXPECT_TRUE(dir.entries().empty());
 }
 
 TEST(FrontEnd, UsageErrorsTouchNoFile) {

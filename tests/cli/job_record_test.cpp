@@ -52,16 +52,17 @@ INSTANTIATE_TEST_SUITE_P(
                                  "\\udcf4\\udc90\\udc80\\udc80"},  // past U+10FFFF
                       EscapeCase{"\xf5\x80\x80\x80", "\\udcf5\\udc80\\udc80\\udc80"}));
 
-TEST(JobRecord, OneLineWithTheJobsArgumentsExitCodeAndOutputLines) {
+TEST(JobRecord, OneLineWithTheJobsArgumentsExitCodeOutputLinesAndFiles) {
   EXPECT_EQ(jobRecord(3, {"-fpng", "-ctga", "a b.png", ""}, 2,
-                      "Error: x\n\nError: Failed to load a b.png\n"),
+                      "Error: x\n\nError: Failed to load a b.png\n", {}),
             "{\"line\":3,\"arguments\":[\"-fpng\",\"-ctga\",\"a b.png\",\"\"],\"exitCode\":2,"
-            "\"output\":[\"Error: x\",\"\",\"Error: Failed to load a b.png\"]}\n");
-  EXPECT_EQ(jobRecord(1, {"-?"}, 0, ""),
-            "{\"line\":1,\"arguments\":[\"-?\"],\"exitCode\":0,\"output\":[]}\n");
+            "\"output\":[\"Error: x\",\"\",\"Error: Failed to load a b.png\"],\"files\":[]}\n");
+  EXPECT_EQ(jobRecord(1, {"-?"}, 0, "", {}),
+            "{\"line\":1,\"arguments\":[\"-?\"],\"exitCode\":0,\"output\":[],\"files\":[]}\n");
   // A last line that no newline ends is kept.
-  EXPECT_EQ(jobRecord(12, {"x"}, 134, "a\nb"),
-            "{\"line\":12,\"arguments\":[\"x\"],\"exitCode\":134,\"output\":[\"a\",\"b\"]}\n");
+  EXPECT_EQ(jobRecord(12, {"x"}, 134, "a\nb", {"t0.png", "caf\xe9.png"}),
+            "{\"line\":12,\"arguments\":[\"x\"],\"exitCode\":134,\"output\":[\"a\",\"b\"],"
+            "\"files\":[\"t0.png\",\"caf\\udce9.png\"]}\n");
 }
 
 }  // namespace

@@ -29,6 +29,9 @@ class RecordReader {
     expect(',');
     key("output");
     record.output = strings();
+    expect(',');
+    key("files");
+    record.files = strings();
     expect('}');
     if (at_ != text_.size()) throw std::runtime_error("text after the record");
     return record;

@@ -11,10 +11,12 @@ struct BatchRecord {
   std::vector<std::string> arguments;
   int exitCode = -1;
   std::vector<std::string> output;
+  std::vector<std::string> files;  // in the order the job wrote them
 };
 
 // Reads the batch's output, one JSON object a line, strictly: a record that
-// is not exactly {"line":N,"arguments":[...],"exitCode":N,"output":[...]}
+// is not exactly
+// {"line":N,"arguments":[...],"exitCode":N,"output":[...],"files":[...]}
 // fails the test. A \udcXX escape gives back the byte XX.
 std::vector<BatchRecord> parseBatchOutput(const std::string& out);
 
