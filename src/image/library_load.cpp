@@ -7,6 +7,8 @@
 #include "image/bmp_header.h"
 #include "image/bmp_rle.h"
 #include "image/splice.h"
+#include "image/targa_header.h"
+#include "image/targa_rewrite.h"
 
 namespace imbrix {
 
@@ -81,6 +83,14 @@ ImagePtr loadWithLibrary(FREE_IMAGE_FORMAT format, const char* path, int flags) 
     const FileSource file(path);
     std::optional<Splice> bitmap = bitmapTheReaderTakes(file, (flags & FIF_LOAD_NOPIXELS) == 0);
     if (bitmap) return loadFromSource(format, SplicedSource(file, std::move(*bitmap)), flags);
+  }
+  if (format == FIF_TARGA) {
+    const bool decodesPixels = (flags & FIF_LOAD_NOPIXELS) == 0;
+    const FileSource file(path);
+    const std::optional<TargaHeader> header = readTargaHeader(file);
+    std::optional<Splice> targa =
+        header ? targaTheReaderTakes(file, *header, decodesPixels) : std::nullopt;
+    if (targa) return loadFromSource(format, SplicedSource(file, std::move(*targa)), flags);
   }
   return ImagePtr(FreeImage_Load(format, path, flags));
 }

@@ -10,9 +10,10 @@ namespace imbrix {
 // `flags`: the one place where the library is handed a single-image file,
 // for the header-only look of the checks as for the full load. A bitmap that
 // the reader would refuse for its info header (bmp_header.h) or its last
-// run-length code (bmp_rle.h) is handed over as the bitmap the reader takes,
-// through the tool's own stream over the file's bytes as they stand and the
-// few it puts in their place.
+// run-length code (bmp_rle.h), and a TARGA whose colour map or run-length
+// data it misreads (targa_rewrite.h), are handed over as the file the reader
+// takes, through the tool's own stream over the file's bytes as they stand
+// and the few it puts in their place.
 ImagePtr loadWithLibrary(FREE_IMAGE_FORMAT format, const char* path, int flags);
 
 }  // namespace imbrix

@@ -1,0 +1,123 @@
+// TARGA files as other software writes them, which FreeImage 3.18's reader
+// misreads or crashes on: netpbm's colour maps of 8 and 15 bits and
+// run-length data that goes on past the last pixel. Every operation shows the pixels ImageMagick reads.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/byte_writer.h"
+#include "support/images.h"
+#include "support/pillow.h"
+#include "support/run.h"
+#include "support/temp_dir.h"
+
+namespace imbrix::test {
+namespace {
+
+void runShell(const std::string& command, const TempDir& dir) {
+  runChecked({"/bin/sh", "-c", command}, dir.path());
+}
+
+// ImageMagick's reading of `name`, written as a PNG for Pillow to compare;
+// it keeps a bottom-up TARGA's rows as stored unless told to orient them.
+void magickReading(const TempDir& dir, const std::string& name, const std::string& png) {
+  runChecked({"/usr/bin/convert", name, "-auto-orient", png}, dir.path());
+}
+
+// -c to PNG and -t with one cell as large as the image (16 x 8, or `cellWidth`
+// wide): both show `expected`.
+void expectConvertedAndTiledAs(const TempDir& dir, const std::string& expected,
+                               const std::string& cellWidth = "-w16") {
+  const RunResult convert = runImbrix({"-ftga", "-cpng", "in.tga", "out.png"}, dir.path());
+  EXPECT_EQ(convert.exitCode, 0);
+  EXPECT_EQ(convert.out, "");
+  const RunResult tiles =
+      runImbrix({"-ftga", "-t", cellWidth, "-h8", "in.tga", "tile_", ".tga"}, dir.path());
+  EXPECT_EQ(tiles.exitCode, 0);
+  EXPECT_EQ(tiles.out, "");
+  const std::vector<std::string> pixels = pillowPixels(dir, {expected, "out.png", "tile_0.tga"});
+  ASSERT_EQ(pixels.size(), 3u);
+  EXPECT_EQ(pixels[1], pixels[0]);
+  EXPECT_EQ(pixels[2], pixels[0]);
+}
+
+// Grey entries of one byte are what netpbm writes for a grey image, entries
+// of 15 bits what -cmap16 writes for a colour one. Pillow 9 misreads both.
+TEST(TargaFromOtherSoftware, NetpbmColourMapsReadAsImageMagickReadsThem) {
+  const struct {
+    const char* what;
+    const char* netpbm;  // from pattern.png
+    const char* options;
+  } cases[] = {
+      {"8-bit grey entries, run-length", "grey.pgm", "-cmap"},
+      {"8-bit grey entries", "grey.pgm", "-cmap -norle"},
+      {"15-bit entries, run-length", "colour.ppm", "-cmap16"},
+      {"15-bit entries", "colour.ppm", "-cmap16 -norle"},
+      {"24-bit entries, as before", "colour.ppm", "-cmap"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    saveFixture(FIF_PNG, makePatternImage(16, 8, 24).get(), dir.file("pattern.png"));
+    runShell("convert pattern.png -colorspace gray grey.pgm && convert pattern.png colour.ppm",
+             dir);
+    runShell(std::string("pamtotga -quiet ") + c.options + " " + c.netpbm + " > in.tga", dir);
+    magickReading(dir, "in.tga", "magick.png");
+    expectConvertedAndTiledAs(dir, "magick.png");
+    EXPECT_EQ(dir.entries(),
+              (std::set<std::string>{"pattern.png", "grey.pgm", "colour.ppm", "in.tga",
+                                     "magick.png", "out.png", "tile_0.tga"}));
+  }
+}
+
+// No writer is known to make these: a 15 x 8 image whose last packet holds
+// more pixels than the image has left for it, the rows before it in one raw
+// packet each. The reader's overrun of an odd width's last row by one 16-bit
+// pixel passes its row padding and leaves the pixel block.
+std::string overlongRunLength(unsigned bits, bool lastIsRun, unsigned lastPixels,
+                              unsigned packetsAfter) {
+  const unsigned bytes = bits / 8;
+  ByteWriter file;
+  file.bytes({0, 0, 10}).le16(0).le16(0).bytes({0});
+  file.le16(0).le16(0).le16(15).le16(8).bytes({bits, bits == 32 ? 8u : 0u});
+  for (unsigned row = 0; row < 7; ++row) {
+    file.bytes({14});
+    for (unsigned i = 0; i < 15 * bytes; ++i) file.bytes({(row * 53 + i * 7) & 0xFF});
+  }
+  // The last row: 10 pixels, then the packet that crosses the image's end.
+  file.bytes({9});
+  for (unsigned i = 0; i < 10 * bytes; ++i) file.bytes({(i * 29 + 3) & 0xFF});
+  file.bytes({(lastIsRun ? 0x80u : 0u) | (lastPixels - 1)});
+  for (unsigned i = 0; i < (lastIsRun ? 1 : lastPixels) * bytes; ++i) {
+    file.bytes({(i * 11 + 100) & 0xFF});
+  }
+  for (unsigned i = 0; i < packetsAfter; ++i) file.bytes({0x80 | 127}).fill(bytes, 0x55);
+  return file.str();
+}
+
+TEST(TargaFromOtherSoftware, RunLengthDataPastTheLastPixelReadAsImageMagickReadsIt) {
+  const struct {
+    const char* what;  // and what FreeImage made of it
+    std::string file;
+  } cases[] = {
+      {"16 bits, a run one pixel too long (the reader wrote past the image)",
+       overlongRunLength(16, true, 6, 0)},
+      {"16 bits, a raw packet one pixel too long (the reader wrote past the image)",
+       overlongRunLength(16, false, 6, 0)},
+      {"24 bits, a run of 128 (the packet was dropped)", overlongRunLength(24, true, 128, 0)},
+      {"32 bits, a raw packet of 128 and packets after it (the packet was dropped)",
+       overlongRunLength(32, false, 128, 3)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    writeFile(dir.file("in.tga"), c.file);
+    magickReading(dir, "in.tga", "magick.png");
+    expectConvertedAndTiledAs(dir, "magick.png", "-w15");
+  }
+}
+
+}  // namespace
+}  // namespace imbrix::test
