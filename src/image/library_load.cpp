@@ -7,6 +7,7 @@
 #include "image/bmp_header.h"
 #include "image/bmp_rle.h"
 #include "image/splice.h"
+#include "image/targa_grey_alpha.h"
 #include "image/targa_header.h"
 #include "image/targa_rewrite.h"
 
@@ -88,6 +89,9 @@ ImagePtr loadWithLibrary(FREE_IMAGE_FORMAT format, const char* path, int flags) 
     const bool decodesPixels = (flags & FIF_LOAD_NOPIXELS) == 0;
     const FileSource file(path);
     const std::optional<TargaHeader> header = readTargaHeader(file);
+    if (decodesPixels && header && holdsGreyWithAlpha(*header)) {
+      return decodeGreyWithAlpha(file, *header);
+    }
     std::optional<Splice> targa =
         header ? targaTheReaderTakes(file, *header, decodesPixels) : std::nullopt;
     if (targa) return loadFromSource(format, SplicedSource(file, std::move(*targa)), flags);

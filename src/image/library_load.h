@@ -13,7 +13,8 @@ namespace imbrix {
 // run-length code (bmp_rle.h), and a TARGA whose colour map or run-length
 // data it misreads (targa_rewrite.h), are handed over as the file the reader
 // takes, through the tool's own stream over the file's bytes as they stand
-// and the few it puts in their place.
+// and the few it puts in their place. A grey TARGA with alpha, which the
+// reader refuses, is decoded by the tool itself (targa_grey_alpha.h).
 ImagePtr loadWithLibrary(FREE_IMAGE_FORMAT format, const char* path, int flags);
 
 }  // namespace imbrix

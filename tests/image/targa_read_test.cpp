@@ -1,6 +1,8 @@
 // TARGA files as other software writes them, which FreeImage 3.18's reader
-// misreads or crashes on: netpbm's colour maps of 8 and 15 bits and
-// run-length data that goes on past the last pixel. Every operation shows the pixels ImageMagick reads.
+// refuses, misreads or crashes on: netpbm's colour maps of 8 and 15 bits,
+// Pillow's grey with alpha and run-length data that goes on past the last
+// pixel. Every operation shows the pixels ImageMagick (or, where its
+// release misreads the file, Pillow) reads.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -69,6 +71,47 @@ TEST(TargaFromOtherSoftware, NetpbmColourMapsReadAsImageMagickReadsThem) {
     EXPECT_EQ(dir.entries(),
               (std::set<std::string>{"pattern.png", "grey.pgm", "colour.ppm", "in.tga",
                                      "magick.png", "out.png", "tile_0.tga"}));
+  }
+}
+
+// 8 bits of grey, then 8 of alpha: what Pillow writes for an LA image.
+// ImageMagick 6.9 misreads these as 16-bit colour.
+TEST(TargaFromOtherSoftware, PillowsGreyWithAlphaReadAsPillowReadsIt) {
+  const struct {
+    const char* what;
+    const char* saveOptions;
+  } cases[] = {
+      {"bottom row first", ""},
+      {"top row first", "orientation=1"},
+      {"run-length", "compression='tga_rle'"},
+      {"run-length, top row first", "compression='tga_rle', orientation=1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    saveFixture(FIF_PNG, makePatternImage(16, 8, 32).get(), dir.file("rgba.png"));
+    // Runs as well as single pixels, and alpha from clear to opaque.
+    runChecked({"/usr/bin/python3", "-c",
+                std::string("from PIL import Image\n"
+                            "im = Image.open('rgba.png').convert('LA')\n"
+                            "for x in range(6): im.putpixel((x, 2), (90, 255))\n"
+                            "im.putpixel((7, 7), (5, 0))\n"
+                            "im.save('in.tga', ") +
+                    c.saveOptions +
+                    ")\n"
+                    "im.convert('RGB').save('colour.png')\n"
+                    "im.getchannel('A').save('alpha.png')\n"},
+               dir.path());
+    expectConvertedAndTiledAs(dir, "in.tga");
+    const RunResult split =
+        runImbrix({"-ftga", "-s", "in.tga", "colour.tga", "alpha.tga"}, dir.path());
+    EXPECT_EQ(split.exitCode, 0);
+    EXPECT_EQ(split.out, "");
+    const std::vector<std::string> pixels =
+        pillowPixels(dir, {"colour.png", "colour.tga", "alpha.png", "alpha.tga"});
+    ASSERT_EQ(pixels.size(), 4u);
+    EXPECT_EQ(pixels[1], pixels[0]);
+    EXPECT_EQ(pixels[3], pixels[2]);
   }
 }
 
