@@ -28,15 +28,15 @@ void magickReading(const TempDir& dir, const std::string& name, const std::strin
   runChecked({"/usr/bin/convert", name, "-auto-orient", png}, dir.path());
 }
 
-// -c to PNG and -t with one cell as large as the image (16 x 8, or `cellWidth`
-// wide): both show `expected`.
+// -c to PNG and -t with one cell as large as the image: both show `expected`.
 void expectConvertedAndTiledAs(const TempDir& dir, const std::string& expected,
-                               const std::string& cellWidth = "-w16") {
+                               const std::string& cellWidth = "-w16",
+                               const std::string& cellHeight = "-h8") {
   const RunResult convert = runImbrix({"-ftga", "-cpng", "in.tga", "out.png"}, dir.path());
   EXPECT_EQ(convert.exitCode, 0);
   EXPECT_EQ(convert.out, "");
   const RunResult tiles =
-      runImbrix({"-ftga", "-t", cellWidth, "-h8", "in.tga", "tile_", ".tga"}, dir.path());
+      runImbrix({"-ftga", "-t", cellWidth, cellHeight, "in.tga", "tile_", ".tga"}, dir.path());
   EXPECT_EQ(tiles.exitCode, 0);
   EXPECT_EQ(tiles.out, "");
   const std::vector<std::string> pixels = pillowPixels(dir, {expected, "out.png", "tile_0.tga"});
@@ -115,27 +115,22 @@ TEST(TargaFromOtherSoftware, PillowsGreyWithAlphaReadAsPillowReadsIt) {
   }
 }
 
-// No writer is known to make these: a 15 x 8 image whose last packet holds
-// more pixels than the image has left for it, the rows before it in one raw
-// packet each. The reader's overrun of an odd width's last row by one 16-bit
-// pixel passes its row padding and leaves the pixel block.
-std::string overlongRunLength(unsigned bits, bool lastIsRun, unsigned lastPixels,
+// No writer is known to make these: a 13 x 2 image, its first row in one raw
+// packet, its second in a raw packet of 6 pixels and one that holds `extra`
+// pixels more than the 7 left, then `packetsAfter` runs of 128.
+std::string overlongRunLength(unsigned bits, bool lastIsRun, unsigned extra,
                               unsigned packetsAfter) {
   const unsigned bytes = bits / 8;
+  const unsigned last = 7 + extra;
   ByteWriter file;
   file.bytes({0, 0, 10}).le16(0).le16(0).bytes({0});
-  file.le16(0).le16(0).le16(15).le16(8).bytes({bits, bits == 32 ? 8u : 0u});
-  for (unsigned row = 0; row < 7; ++row) {
-    file.bytes({14});
-    for (unsigned i = 0; i < 15 * bytes; ++i) file.bytes({(row * 53 + i * 7) & 0xFF});
-  }
-  // The last row: 10 pixels, then the packet that crosses the image's end.
-  file.bytes({9});
-  for (unsigned i = 0; i < 10 * bytes; ++i) file.bytes({(i * 29 + 3) & 0xFF});
-  file.bytes({(lastIsRun ? 0x80u : 0u) | (lastPixels - 1)});
-  for (unsigned i = 0; i < (lastIsRun ? 1 : lastPixels) * bytes; ++i) {
-    file.bytes({(i * 11 + 100) & 0xFF});
-  }
+  file.le16(0).le16(0).le16(13).le16(2).bytes({bits, bits == 32 ? 8u : 0u});
+  file.bytes({12});
+  for (unsigned i = 0; i < 13 * bytes; ++i) file.bytes({(i * 53 + 7) & 0xFF});
+  file.bytes({5});
+  for (unsigned i = 0; i < 6 * bytes; ++i) file.bytes({(i * 29 + 3) & 0xFF});
+  file.bytes({(lastIsRun ? 0x80u : 0u) | (last - 1)});
+  for (unsigned i = 0; i < (lastIsRun ? 1 : last) * bytes; ++i) file.bytes({(i * 11 + 100) & 0xFF});
   for (unsigned i = 0; i < packetsAfter; ++i) file.bytes({0x80 | 127}).fill(bytes, 0x55);
   return file.str();
 }
@@ -145,20 +140,19 @@ TEST(TargaFromOtherSoftware, RunLengthDataPastTheLastPixelReadAsImageMagickReads
     const char* what;  // and what FreeImage made of it
     std::string file;
   } cases[] = {
-      {"16 bits, a run one pixel too long (the reader wrote past the image)",
-       overlongRunLength(16, true, 6, 0)},
-      {"16 bits, a raw packet one pixel too long (the reader wrote past the image)",
-       overlongRunLength(16, false, 6, 0)},
-      {"24 bits, a run of 128 (the packet was dropped)", overlongRunLength(24, true, 128, 0)},
+      {"16 bits, a run one pixel too long (the reader crashed)", overlongRunLength(16, true, 1, 0)},
+      {"16 bits, a raw packet one pixel too long (the reader crashed)",
+       overlongRunLength(16, false, 1, 0)},
+      {"24 bits, a run of 128 (the packet was dropped)", overlongRunLength(24, true, 121, 0)},
       {"32 bits, a raw packet of 128 and packets after it (the packet was dropped)",
-       overlongRunLength(32, false, 128, 3)},
+       overlongRunLength(32, false, 121, 3)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir dir;
     writeFile(dir.file("in.tga"), c.file);
     magickReading(dir, "in.tga", "magick.png");
-    expectConvertedAndTiledAs(dir, "magick.png", "-w15");
+    expectConvertedAndTiledAs(dir, "magick.png", "-w13", "-h2");
   }
 }
 
