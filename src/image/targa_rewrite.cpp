@@ -70,8 +70,9 @@ std::optional<Splice> targaTheReaderTakes(const ByteSource& file, const TargaHea
   } else {
     return std::nullopt;
   }
-  if (entryBits != header.colourMapEntryBits)
+  if (entryBits != header.colourMapEntryBits) {
     replaceSourceByte(targa, kTargaEntryBitsAt, entryBits);
+  }
   return targa;
 }
 
