@@ -32,9 +32,12 @@ class PixelsInFileOrder {
  private:
   void putOne(std::uint8_t grey, std::uint8_t alpha) {
     // The library keeps the bottom row first.
-    const unsigned line = topRowFirst_ ? height_ - 1 - row_ : row_;
+    if (column_ == 0) {
+      line_ =
+          FreeImage_GetScanLine(image_, static_cast<int>(topRowFirst_ ? height_ - 1 - row_ : row_));
+    }
     const unsigned x = rightColumnFirst_ ? width_ - 1 - column_ : column_;
-    BYTE* pixel = FreeImage_GetScanLine(image_, static_cast<int>(line)) + 4 * x;
+    BYTE* pixel = line_ + 4 * x;
     pixel[FI_RGBA_BLUE] = pixel[FI_RGBA_GREEN] = pixel[FI_RGBA_RED] = grey;
     pixel[FI_RGBA_ALPHA] = alpha;
     if (++column_ == width_) {
@@ -50,6 +53,7 @@ class PixelsInFileOrder {
   bool rightColumnFirst_;
   unsigned row_ = 0;
   unsigned column_ = 0;
+  BYTE* line_ = nullptr;
 };
 
 bool readStored(const ByteSource& file, const TargaHeader& header, PixelsInFileOrder& pixels) {
