@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/ensure-packages.sh g++ cmake make libfreeimage-dev libtiff-dev zlib1g-dev libgtest-dev \
-  valgrind strace libtiff-tools imagemagick python3-pil
+  valgrind strace libtiff-tools imagemagick python3-pil netpbm
 
 [ -f build/CMakeCache.txt ] || cmake --preset default >/dev/null
 cmake --build build --parallel "$(nproc)"
