@@ -10,6 +10,9 @@
 #include "image/icon_alpha.h"
 #include "image/icon_directory.h"
 #include "image/splice.h"
+#include "image/targa_grey_alpha.h"
+#include "image/targa_header.h"
+#include "image/targa_rewrite.h"
 
 namespace imbrix {
 
@@ -133,13 +136,31 @@ ImagePtr loadIcon(const ByteSource& file, int flags) {
   return readMaskAsAlpha(file, std::move(icon));
 }
 
+ImagePtr loadTarga(const ByteSource& file, int flags) {
+  const bool decodesPixels = (flags & FIF_LOAD_NOPIXELS) == 0;
+  const std::optional<TargaHeader> header = readTargaHeader(file);
+  if (decodesPixels && header && holdsGreyWithAlpha(*header)) {
+    return decodeGreyWithAlpha(file, *header);
+  }
+  std::optional<Splice> targa =
+      header ? targaTheReaderTakes(file, *header, decodesPixels) : std::nullopt;
+  if (targa) return loadFromSource(FIF_TARGA, SplicedSource(file, std::move(*targa)), flags);
+  return loadFromSource(FIF_TARGA, file, flags);
+}
+
 }  // namespace
 
 ImagePtr loadWithLibrary(FREE_IMAGE_FORMAT format, const char* path, int requestedFlags) {
   const int flags = readerFlags(format, requestedFlags);
-  if (format != FIF_BMP && format != FIF_ICO) return ImagePtr(FreeImage_Load(format, path, flags));
+  if (format != FIF_BMP && format != FIF_ICO && format != FIF_TARGA) {
+    return ImagePtr(FreeImage_Load(format, path, flags));
+  }
   const FileSource file(path);
-  return format == FIF_BMP ? loadBitmap(file, flags) : loadIcon(file, flags);
+  switch (format) {
+    case FIF_BMP: return loadBitmap(file, flags);
+    case FIF_ICO: return loadIcon(file, flags);
+    default: return loadTarga(file, flags);
+  }
 }
 
 }  // namespace imbrix

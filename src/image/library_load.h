@@ -11,13 +11,15 @@ namespace imbrix {
 // for the header-only look of the checks as for the full load. A bitmap that
 // the reader would refuse for its info header (bmp_header.h) or its last
 // run-length code (bmp_rle.h), or misread for its colour masks
-// (bmp_masks.h), is handed over as the bitmap the reader takes, through the
-// tool's own stream over the file's bytes as they stand and the few it puts
-// in their place; one whose masks no other reader takes either gives
-// nothing. The first entry of an icon comes with the transparency of its
-// mask (icon_alpha.h) when its pixels are decoded. A PNG's samples, and
-// those of an icon entry stored as PNG, are read as the file stores them,
-// whatever its gAMA chunk says.
+// (bmp_masks.h), and a TARGA whose colour map or run-length data it misreads
+// (targa_rewrite.h), are handed over as the file the reader takes, through
+// the tool's own stream over the file's bytes as they stand and the few it
+// puts in their place; a bitmap whose masks no other reader takes either
+// gives nothing. A grey TARGA with alpha, which the reader refuses, is
+// decoded by the tool itself (targa_grey_alpha.h). The first entry of an
+// icon comes with the transparency of its mask (icon_alpha.h) when its
+// pixels are decoded. A PNG's samples, and those of an icon entry stored as
+// PNG, are read as the file stores them, whatever its gAMA chunk says.
 ImagePtr loadWithLibrary(FREE_IMAGE_FORMAT format, const char* path, int requestedFlags);
 
 }  // namespace imbrix

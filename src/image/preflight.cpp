@@ -10,6 +10,8 @@
 #include "image/icon_directory.h"
 #include "image/pixel_budget.h"
 #include "image/png_signature.h"
+#include "image/targa_header.h"
+#include "image/targa_rle.h"
 
 namespace imbrix {
 
@@ -56,27 +58,27 @@ bool iconEntriesAreSound(const FileSource& file) {
   return true;
 }
 
-uint64_t bytesPerSample(unsigned bits) { return (bits + 7u) / 8u; }
-
-// What a TARGA header says must follow it: the ID field, the colour map and,
-// for the uncompressed kinds, every pixel. The reader frees an image whose ID
-// field runs past the end of the file and still hands it back, allocates a
-// negative size for a run-length file whose colour map does, and leaves the
-// pixels of a cut-short uncompressed file unwritten, so that whatever the
-// memory held would be saved as the image.
+// What a TARGA header says must follow it: the ID field, the colour map and
+// every pixel, stored or in run-length packets. The reader frees an image
+// whose ID field runs past the end of the file and still hands it back,
+// allocates a negative size for a run-length file whose colour map does,
+// leaves the pixels of a cut-short uncompressed file unwritten, so that
+// whatever the memory held would be saved as the image, and overruns the
+// heap on some run-length files cut short.
 bool targaContentsFitTheFile(const FileSource& file) {
-  unsigned char header[18];
-  if (!file.read(0, header, sizeof header)) return true;
-  const unsigned imageType = header[2];
-  uint64_t needed = sizeof header + header[0];
-  if (header[1] != 0) needed += uint64_t{littleEndian16(header + 5)} * bytesPerSample(header[7]);
-  const unsigned width = littleEndian16(header + 12);
-  const unsigned height = littleEndian16(header + 14);
+  const std::optional<TargaHeader> header = readTargaHeader(file);
+  if (!header) return true;
+  if (pixelDataOffset(*header) > file.size()) return false;
   // An image over the budget is left to the size check, which names it so.
-  if (imageType >= 1 && imageType <= 3 && !exceedsPixelBudget(width, height)) {
-    needed += uint64_t{width} * height * bytesPerSample(header[16]);
+  if (exceedsPixelBudget(header->width, header->height) || !holdsKnownPixels(*header)) return true;
+  if (isRunLength(*header)) {
+    TargaPackets packets(file, *header);
+    while (packets.next()) {
+    }
+    return packets.covered();
   }
-  return needed <= file.size();
+  return pixelDataOffset(*header) + pixelCount(*header) * targaBytesPer(header->pixelBits) <=
+         file.size();
 }
 
 // An uncompressed bitmap cut short loads with its missing rows unwritten.

@@ -17,6 +17,7 @@
 #include "pages/page_fixtures.h"
 #include "support/batch_records.h"
 #include "support/images.h"
+#include "support/library_triggers.h"
 #include "support/run.h"
 #include "support/temp_dir.h"
 #include "tiles/sheets.h"
@@ -73,16 +74,11 @@ std::vector<BatchRecord> expectLikeSeparateRuns(const Jobs& jobs, const Prepare&
   return records;
 }
 
-std::string keptLibraryTrigger(const std::string& name) {
-  const std::string bytes = readFile(std::string(IMBRIX_FUZZ_LIBRARY) + "/" + name);
-  return bytes.substr(1);  // the option byte the fuzz target reads first
-}
-
 TEST(Batch, CrashingJobTouchesNeitherNeighbour) {
   if (underAddressSanitizer()) GTEST_SKIP() << "under the sanitizers a fault is theirs to report";
   const Prepare prepare = [](const TempDir& dir) {
     saveFixture(FIF_PNG, makePatternImage(16, 16, 32).get(), dir.file("a.png"));
-    writeFile(dir.file("in.tif"), keptLibraryTrigger("tif-planar-separate-1bit.load"));
+    writeFile(dir.file("in.tif"), triggerFile(keptLibraryTriggers()[0]));
   };
   const std::vector<BatchRecord> records =
       expectLikeSeparateRuns({{"-fpng", "-ctga", "a.png", "one.tga"},
@@ -95,6 +91,35 @@ TEST(Batch, CrashingJobTouchesNeitherNeighbour) {
   ASSERT_FALSE(records[1].output.empty());
   EXPECT_EQ(records[1].output.back(), "Error: The image library crashed while processing in.tif");
   EXPECT_EQ(records[2].exitCode, 0);
+}
+
+// A fault inside the library is no less one where a job's heap lies
+// otherwise than a separate run's.
+TEST(Batch, KeptLibraryTriggersEndAsTheirSeparateRunsDo) {
+  if (underAddressSanitizer()) GTEST_SKIP() << "under the sanitizers a fault is theirs to report";
+  const std::vector<LibraryTrigger> triggers = keptLibraryTriggers();
+  Jobs jobs;
+  for (size_t i = 0; i < triggers.size(); ++i) {
+    std::vector<std::string> job = triggers[i].arguments;
+    job[2] = std::to_string(i) + "-" + job[2];
+    jobs.push_back(job);
+  }
+  const Prepare prepare = [&](const TempDir& dir) {
+    for (size_t i = 0; i < triggers.size(); ++i) {
+      writeFile(dir.file(jobs[i][2]), triggerFile(triggers[i]));
+    }
+  };
+  const std::vector<BatchRecord> records = expectLikeSeparateRuns(jobs, prepare);
+  ASSERT_EQ(records.size(), triggers.size());
+  for (size_t i = 0; i < triggers.size(); ++i) {
+    SCOPED_TRACE(triggers[i].name);
+    EXPECT_EQ(records[i].exitCode, 2);
+    ASSERT_FALSE(records[i].output.empty());
+    const std::string lastLine = triggers[i].lastLine;
+    const std::string name = triggers[i].arguments[2];
+    EXPECT_EQ(records[i].output.back(),
+              lastLine.substr(0, lastLine.size() - name.size()) + jobs[i][2]);
+  }
 }
 
 TEST(Batch, JobsOverThePixelBudgetOrWithUsageErrorsEndAloneAndTheNextRuns) {

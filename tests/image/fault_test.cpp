@@ -17,6 +17,7 @@
 #include "image/fault_guard.h"
 #include "pages/page_fixtures.h"
 #include "support/images.h"
+#include "support/library_triggers.h"
 #include "support/run.h"
 #include "support/temp_dir.h"
 
@@ -78,56 +79,19 @@ TEST_F(SaveInterrupted, KillDuringTheEncodeLeavesTheTargetAndNothingBeside) {
   EXPECT_EQ(dir.entries(), (std::set<std::string>{"big.tga", "out.png"}));
 }
 
-std::string keptLibraryTrigger(const std::string& name, std::size_t optionBytes) {
-  return readFile(std::string(IMBRIX_FUZZ_LIBRARY) + "/" + name).substr(optionBytes);
-}
-
-// The inputs the fuzzers found to crash the library, kept under
-// tests/fuzz/library/, each run as its target's operation would run it.
+// Each kept trigger run as its target's operation would run it.
 // Standard error stays empty: the library's abort texts do not reach it.
 TEST(LibraryFault, KeptTriggersEndWithTheToolsOwnLineAndNothingLeftBehind) {
   if (underAddressSanitizer()) GTEST_SKIP() << "under the sanitizers a fault is theirs to report";
-  const struct {
-    const char* trigger;
-    std::size_t optionBytes;  // what the fuzz target reads before the file
-    std::vector<std::string> arguments;
-    const char* lastLine;
-    bool aloneOnly = false;
-  } cases[] = {
-      {"tif-planar-separate-1bit.load",
-       1,
-       {"-ftif", "-ctif", "in.tif", "out.tif"},
-       "Error: The image library crashed while processing in.tif"},
-      {"tif-64-samples.pages_tif",
-       0,
-       {"-ftif", "-m", "in.tif", "page", ".tif"},
-       "Error: The image library crashed while processing in.tif"},
-      // A write past the pixel block, which glibc catches at the block's free
-      // in a process of its own; in a batch's job, forked from a process
-      // whose heap lies otherwise, it goes unseen.
-      {"tga-rle16-truncated.load",
-       1,
-       {"-ftga", "-ctga", "in.tga", "out.tga"},
-       "Error: The image library crashed while processing in.tga",
-       true},
-      // Refused before the library reads it since the trigger was kept.
-      {"tga-rle-colormap-past-end.convert",
-       1,
-       {"-ftga", "-ctga", "in.tga", "out.tga"},
-       "Error: Failed to load in.tga"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.trigger);
+  for (const LibraryTrigger& trigger : keptLibraryTriggers()) {
+    SCOPED_TRACE(trigger.name);
     TempDir dir;
-    const std::string input = c.arguments[2];
-    writeFile(dir.file(input), keptLibraryTrigger(c.trigger, c.optionBytes));
-    std::vector<std::string> alone{IMBRIX_BINARY};
-    alone.insert(alone.end(), c.arguments.begin(), c.arguments.end());
-    const RunResult run =
-        c.aloneOnly ? runProgram(alone, dir.path()) : runImbrix(c.arguments, dir.path());
+    const std::string input = trigger.arguments[2];
+    writeFile(dir.file(input), triggerFile(trigger));
+    const RunResult run = runImbrix(trigger.arguments, dir.path());
     EXPECT_EQ(run.exitCode, 2);
     ASSERT_FALSE(run.out.empty());
-    const std::string lastLine = std::string(c.lastLine) + "\n";
+    const std::string lastLine = std::string(trigger.lastLine) + "\n";
     EXPECT_EQ(run.out.substr(run.out.size() - std::min(run.out.size(), lastLine.size())), lastLine)
         << run.out;
     EXPECT_EQ(run.err, "");
@@ -139,7 +103,7 @@ TEST(LibraryFault, KeptTriggersEndWithTheToolsOwnLineAndNothingLeftBehind) {
 TEST(LibraryFault, UnderTheSanitizersTheFaultIsTheirs) {
   if (!underAddressSanitizer()) GTEST_SKIP() << "a sanitizer build only";
   TempDir dir;
-  writeFile(dir.file("in.tif"), keptLibraryTrigger("tif-planar-separate-1bit.load", 1));
+  writeFile(dir.file("in.tif"), triggerFile(keptLibraryTriggers()[0]));
   const RunResult run = runImbrix({"-ftif", "-ctif", "in.tif", "out.tif"}, dir.path());
   EXPECT_EQ(run.exitCode, 128 + SIGABRT);
   EXPECT_EQ(run.out.find("crashed"), std::string::npos) << run.out;

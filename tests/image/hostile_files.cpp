@@ -119,6 +119,10 @@ std::vector<HostileFile> knownHostileFiles() {
       {"cut-short.tga", FIF_TARGA, targaHeader(0, 2, 16, 16, 24) + std::string(384, '\x40')},
       {"cut-short.bmp", FIF_BMP, bitmapFile(16, 16, 24, 0)},
       {"rle-colour-map-past-end.tga", FIF_TARGA, rleTargaWithColourMapPastTheEnd()},
+      // Its one raw packet stands for 12 of the 16 pixels, and the file ends
+      // four pixels into it.
+      {"rle-cut-short.tga", FIF_TARGA,
+       targaHeader(0, 10, 4, 4, 16) + std::string(1, '\x0b') + std::string(8, '\x40')},
       {"huge-two-level.tif", FIF_TIFF, hugeTwoLevelTiff()},
   };
 }

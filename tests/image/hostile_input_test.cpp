@@ -121,6 +121,7 @@ TEST(HostileFiles, EachEndsWithItsOwnVerdict) {
       {"cut-short.tga", "Error: Failed to load in\n"},
       {"cut-short.bmp", "Error: Failed to load in\n"},
       {"rle-colour-map-past-end.tga", "Error: Failed to load in\n"},
+      {"rle-cut-short.tga", "Error: Failed to load in\n"},
       {"huge-two-level.tif", "Error: Image too large: in\n"},
   };
   const std::vector<HostileFile> files = knownHostileFiles();

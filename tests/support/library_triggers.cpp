@@ -1,0 +1,38 @@
+#include "support/library_triggers.h"
+
+#include "support/temp_dir.h"
+
+namespace imbrix::test {
+
+std::vector<LibraryTrigger> keptLibraryTriggers() {
+  return {
+      {"tif-planar-separate-1bit.load",
+       1,
+       {"-ftif", "-ctif", "in.tif", "out.tif"},
+       "Error: The image library crashed while processing in.tif"},
+      {"tif-64-samples.pages_tif",
+       0,
+       {"-ftif", "-m", "in.tif", "page", ".tif"},
+       "Error: The image library crashed while processing in.tif"},
+      // Both refused before the library reads them since they were kept: the
+      // first, run-length data that ends before the image's last pixel, let
+      // the library write past its pixels, which glibc caught at the block's
+      // free in a process of its own but a batch's job, forked from a process
+      // whose heap lies otherwise, did not.
+      {"tga-rle16-truncated.load",
+       1,
+       {"-ftga", "-ctga", "in.tga", "out.tga"},
+       "Error: Failed to load in.tga"},
+      {"tga-rle-colormap-past-end.convert",
+       1,
+       {"-ftga", "-ctga", "in.tga", "out.tga"},
+       "Error: Failed to load in.tga"},
+  };
+}
+
+std::string triggerFile(const LibraryTrigger& trigger) {
+  return readFile(std::string(IMBRIX_FUZZ_LIBRARY) + "/" + trigger.name)
+      .substr(trigger.optionBytes);
+}
+
+}  // namespace imbrix::test
