@@ -1,9 +1,5 @@
 #include "image/admission.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "cli/messages.h"
 #include "image/fault_guard.h"
 #include "image/image_ptr.h"
@@ -35,38 +31,16 @@ unsigned long long maxExpansion(FREE_IMAGE_FORMAT format) {
   return format == FIF_TARGA ? 128 : 4096;
 }
 
-struct InputFile {
-  bool exists = false;
-  bool regular = false;
-  unsigned long long size = 0;
-};
-
-InputFile inspectInput(const char* path) {
-  InputFile input;
-  struct stat info;
-  if (stat(path, &info) != 0) return input;
-  input.exists = true;
-  input.regular = S_ISREG(info.st_mode);
-  input.size = static_cast<unsigned long long>(info.st_size);
-  return input;
-}
-
-bool opensForReading(const char* path) {
-  const int descriptor = open(path, O_RDONLY | O_CLOEXEC);
-  if (descriptor < 0) return false;
-  close(descriptor);
-  return true;
-}
-
 // Reads only the header, so that a file declaring a huge size is refused
-// before the library allocates and clears its pixels.
-const char* checkDeclaredSize(FREE_IMAGE_FORMAT format, const char* path,
-                              unsigned long long fileSize, bool faxCoded) {
-  const ImagePtr header = loadWithLibrary(format, path, FIF_LOAD_NOPIXELS);
+// before the library allocates and clears its pixels. The library's own
+// reading of the header, not the tool's: it is the size the decode will
+// allocate, after whatever the reader makes of the depth.
+const char* checkDeclaredSize(FREE_IMAGE_FORMAT format, const ByteSource& file, bool faxCoded) {
+  const ImagePtr header = loadWithLibrary(format, file, FIF_LOAD_NOPIXELS);
   if (!header) return kLoadFailed;
   FIBITMAP* const declared = header.get();
   if (declaresTooMuch(format, FreeImage_GetWidth(declared), FreeImage_GetHeight(declared),
-                      FreeImage_GetBPP(declared), fileSize, faxCoded)) {
+                      FreeImage_GetBPP(declared), file.size(), faxCoded)) {
     return kTooLarge;
   }
   return nullptr;
@@ -74,30 +48,29 @@ const char* checkDeclaredSize(FREE_IMAGE_FORMAT format, const char* path,
 
 }  // namespace
 
-Admission admitImage(FREE_IMAGE_FORMAT format, const char* path) {
-  noteFileInProgress(path);
-  const InputFile input = inspectInput(path);
+Admission admitImage(FREE_IMAGE_FORMAT format, const InputFile& input) {
+  noteFileInProgress(input.name());
+  const ByteSource& file = input.bytes();
   // Reported here in the library's words: the library would format the name
   // into a buffer that a long one overflows.
-  if (!input.exists || (input.regular && !opensForReading(path))) {
-    printLibraryMessage(kOpenFailed, path);
-    Admission refused(TiffDirectories(format, path, 0));
+  if (input.kind() == InputFile::Kind::Unopenable) {
+    printLibraryMessage(kOpenFailed, input.name());
+    Admission refused(TiffDirectories(format, file, 0));
     refused.failure = kLoadFailed;
     return refused;
   }
-  const bool readable = input.regular && passesPreflight(format, path);
+  const bool readable = input.regular() && passesPreflight(format, file);
   // The library reads a TIFF file's first directory as its image.
-  Admission admission(TiffDirectories(format, path, readable ? 1 : 0));
-  admission.failure = readable
-                          ? checkDeclaredSize(format, path, input.size, admission.tiff.faxCoded(0))
-                          : kLoadFailed;
+  Admission admission(TiffDirectories(format, file, readable ? 1 : 0));
+  admission.failure =
+      readable ? checkDeclaredSize(format, file, admission.tiff.faxCoded(0)) : kLoadFailed;
   return admission;
 }
 
-bool admitPages(FREE_IMAGE_FORMAT format, const char* path) {
-  noteFileInProgress(path);
+bool admitPages(FREE_IMAGE_FORMAT format, const InputFile& input) {
+  noteFileInProgress(input.name());
   // A pipe or a device would block the directory's reader, or never end.
-  return inspectInput(path).regular && passesPreflight(format, path);
+  return input.regular() && passesPreflight(format, input.bytes());
 }
 
 bool declaresTooMuch(FREE_IMAGE_FORMAT format, unsigned width, unsigned height, unsigned bpp,

@@ -32,6 +32,9 @@ class ByteSource {
 class DescriptorSource : public ByteSource {
  public:
   explicit DescriptorSource(int descriptor);
+  // Of a file whose size the caller has already taken: reads stop there
+  // whatever the file grows to.
+  DescriptorSource(int descriptor, std::uint64_t size) : descriptor_(descriptor), size_(size) {}
 
   std::uint64_t size() const override { return size_; }
   bool read(std::uint64_t offset, void* buffer, std::size_t length) const override;

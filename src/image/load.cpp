@@ -22,21 +22,21 @@ ImagePtr narrowTo8BitsPerChannel(ImagePtr image) {
 // Mends what FreeImage 3.18's readers make of files that other software
 // writes every day.
 ImagePtr readAsOtherReadersDo(FREE_IMAGE_FORMAT format, const TiffDirectories& tiff, ImagePtr image,
-                              const char* path) {
+                              const InputFile& input) {
   if (image && format == FIF_BMP) readUnusedAlphaAsOpaque(image.get());
-  return readAlphaAsOtherReadersDo(tiff, std::move(image), path);
+  return readAlphaAsOtherReadersDo(tiff, std::move(image), input);
 }
 
 }  // namespace
 
-LoadResult loadImage(FREE_IMAGE_FORMAT format, const char* path) {
+LoadResult loadImage(FREE_IMAGE_FORMAT format, const InputFile& input) {
   LoadResult result;
-  const Admission admission = admitImage(format, path);
+  const Admission admission = admitImage(format, input);
   result.failure = admission.failure;
   if (result.failure != nullptr) return result;
 
-  ImagePtr image =
-      readAsOtherReadersDo(format, admission.tiff, loadWithLibrary(format, path, 0), path);
+  ImagePtr image = readAsOtherReadersDo(format, admission.tiff,
+                                        loadWithLibrary(format, input.bytes(), 0), input);
   if (image) result.image = narrowTo8BitsPerChannel(std::move(image));
   if (!result.image) result.failure = kLoadFailed;
   return result;

@@ -14,9 +14,9 @@ bool isFaxCoding(std::uint16_t compression) {
 
 }  // namespace
 
-TiffDirectories::TiffDirectories(FREE_IMAGE_FORMAT format, const char* path, std::size_t upTo) {
+TiffDirectories::TiffDirectories(FREE_IMAGE_FORMAT format, const ByteSource& file,
+                                 std::size_t upTo) {
   if (format != FIF_TIFF || upTo == 0) return;
-  const FileSource file(path);
   *this = TiffDirectories(file, readTiffChain(file, upTo), upTo);
 }
 
