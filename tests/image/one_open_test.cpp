@@ -102,11 +102,13 @@ void copyInto(const TempDir& dir, const Files& files) {
 
 RunResult runSwapping(const std::vector<std::string>& arguments, const TempDir& dir,
                       const std::string& swappedName, const std::string& swapWith) {
+  const char* const asanOptions = std::getenv("ASAN_OPTIONS");
   std::vector<std::string> command = {
       "/usr/bin/env", std::string("LD_PRELOAD=") + IMBRIX_SWAP_ON_OPEN,
       // A sanitized build's runtime would refuse to come after the preload.
-      "ASAN_OPTIONS=verify_asan_link_order=0", "IMBRIX_SWAP_NAME=" + swappedName,
-      "IMBRIX_SWAP_WITH=" + swapWith, IMBRIX_BINARY};
+      std::string("ASAN_OPTIONS=") + (asanOptions != nullptr ? asanOptions : "") +
+          ":verify_asan_link_order=0",
+      "IMBRIX_SWAP_NAME=" + swappedName, "IMBRIX_SWAP_WITH=" + swapWith, IMBRIX_BINARY};
   command.insert(command.end(), arguments.begin(), arguments.end());
   return runProgram(command, dir.path());
 }
