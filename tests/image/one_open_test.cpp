@@ -20,16 +20,6 @@
 namespace imbrix::test {
 namespace {
 
-std::string extensionOf(FREE_IMAGE_FORMAT format) {
-  switch (format) {
-    case FIF_PNG: return "png";
-    case FIF_TARGA: return "tga";
-    case FIF_TIFF: return "tif";
-    case FIF_BMP: return "bmp";
-    default: return "ico";
-  }
-}
-
 bool holdsPages(FREE_IMAGE_FORMAT format) { return format == FIF_TIFF || format == FIF_ICO; }
 
 // The inputs every operation of the tables reads, of `format`; `seed` makes

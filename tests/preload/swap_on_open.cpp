@@ -39,26 +39,9 @@ using OpenFunction = int (*)(const char*, int, ...);
 using OpenAtFunction = int (*)(int, const char*, int, ...);
 using FopenFunction = FILE* (*)(const char*, const char*);
 
-int swappingOpen(const char* symbol, const char* path, int flags, mode_t mode) {
-  const int descriptor = next<OpenFunction>(symbol)(path, flags, mode);
-  swapAfterFirstOpen(path, descriptor >= 0);
-  return descriptor;
-}
-
-int swappingOpenAt(const char* symbol, int folder, const char* path, int flags, mode_t mode) {
-  const int descriptor = next<OpenAtFunction>(symbol)(folder, path, flags, mode);
-  swapAfterFirstOpen(path, descriptor >= 0);
-  return descriptor;
-}
-
-FILE* swappingFopen(const char* symbol, const char* path, const char* mode) {
-  FILE* const file = next<FopenFunction>(symbol)(path, mode);
-  swapAfterFirstOpen(path, file != nullptr);
-  return file;
-}
-
 }  // namespace
 
+// On this platform the 64-bit names are the same calls: one wrapper each.
 extern "C" {
 
 int open(const char* path, int flags, ...) {
@@ -66,15 +49,9 @@ int open(const char* path, int flags, ...) {
   va_start(arguments, flags);
   const mode_t mode = modeArgument(flags, arguments);
   va_end(arguments);
-  return swappingOpen("open", path, flags, mode);
-}
-
-int open64(const char* path, int flags, ...) {
-  va_list arguments;
-  va_start(arguments, flags);
-  const mode_t mode = modeArgument(flags, arguments);
-  va_end(arguments);
-  return swappingOpen("open64", path, flags, mode);
+  const int descriptor = next<OpenFunction>("open")(path, flags, mode);
+  swapAfterFirstOpen(path, descriptor >= 0);
+  return descriptor;
 }
 
 int openat(int folder, const char* path, int flags, ...) {
@@ -82,18 +59,18 @@ int openat(int folder, const char* path, int flags, ...) {
   va_start(arguments, flags);
   const mode_t mode = modeArgument(flags, arguments);
   va_end(arguments);
-  return swappingOpenAt("openat", folder, path, flags, mode);
+  const int descriptor = next<OpenAtFunction>("openat")(folder, path, flags, mode);
+  swapAfterFirstOpen(path, descriptor >= 0);
+  return descriptor;
 }
 
-int openat64(int folder, const char* path, int flags, ...) {
-  va_list arguments;
-  va_start(arguments, flags);
-  const mode_t mode = modeArgument(flags, arguments);
-  va_end(arguments);
-  return swappingOpenAt("openat64", folder, path, flags, mode);
+FILE* fopen(const char* path, const char* mode) {
+  FILE* const file = next<FopenFunction>("fopen")(path, mode);
+  swapAfterFirstOpen(path, file != nullptr);
+  return file;
 }
 
-FILE* fopen(const char* path, const char* mode) { return swappingFopen("fopen", path, mode); }
-
-FILE* fopen64(const char* path, const char* mode) { return swappingFopen("fopen64", path, mode); }
+int open64(const char* path, int flags, ...) __attribute__((alias("open")));
+int openat64(int folder, const char* path, int flags, ...) __attribute__((alias("openat")));
+FILE* fopen64(const char* path, const char* mode) __attribute__((alias("fopen")));
 }
