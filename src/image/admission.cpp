@@ -51,10 +51,8 @@ const char* checkDeclaredSize(FREE_IMAGE_FORMAT format, const ByteSource& file, 
 Admission admitImage(FREE_IMAGE_FORMAT format, const InputFile& input) {
   noteFileInProgress(input.name());
   const ByteSource& file = input.bytes();
-  // Reported here in the library's words: the library would format the name
-  // into a buffer that a long one overflows.
-  if (input.kind() == InputFile::Kind::Unopenable) {
-    printLibraryMessage(kOpenFailed, input.name());
+  if (input.kind() == InputFile::Kind::Missing || input.kind() == InputFile::Kind::Unreadable) {
+    reportOpenFailure(input);
     Admission refused(TiffDirectories(format, file, 0));
     refused.failure = kLoadFailed;
     return refused;
@@ -72,6 +70,10 @@ bool admitPages(FREE_IMAGE_FORMAT format, const InputFile& input) {
   // A pipe or a device would block the directory's reader, or never end.
   return input.regular() && passesPreflight(format, input.bytes());
 }
+
+// In the library's words, but printed here: the library would format the
+// name into a buffer that a long one overflows.
+void reportOpenFailure(const InputFile& input) { printLibraryMessage(kOpenFailed, input.name()); }
 
 bool declaresTooMuch(FREE_IMAGE_FORMAT format, unsigned width, unsigned height, unsigned bpp,
                      unsigned long long fileSize, bool expansionUnbounded) {

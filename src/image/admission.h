@@ -30,6 +30,10 @@ Admission admitImage(FREE_IMAGE_FORMAT format, const InputFile& input);
 // directory, before the page is decoded.
 bool admitPages(FREE_IMAGE_FORMAT format, const InputFile& input);
 
+// Prints the library's own report for a file it cannot open, as handing it
+// the name would have made it print.
+void reportOpenFailure(const InputFile& input);
+
 // True when an image of this declared size cannot be trusted: more pixels
 // than the budget, or, above some tens of MiB of pixel bytes (counted in bits
 // per pixel), more than a file of `fileSize` in `format` can encode, unless

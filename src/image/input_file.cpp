@@ -8,13 +8,12 @@ namespace imbrix {
 
 namespace {
 
-// A name that cannot be opened is still told apart from a folder or a pipe
-// that may not be read, which is refused for what it is: a look at the name,
-// no open, and nothing is read from what it leads to.
+// What a name that cannot be opened leads to, for the message: a look at the
+// name, no open, and nothing is read from what it leads to.
 InputFile::Kind kindOfUnopenable(const char* name) {
   struct stat info;
-  if (stat(name, &info) == 0 && !S_ISREG(info.st_mode)) return InputFile::Kind::Other;
-  return InputFile::Kind::Unopenable;
+  if (stat(name, &info) != 0) return InputFile::Kind::Missing;
+  return S_ISREG(info.st_mode) ? InputFile::Kind::Unreadable : InputFile::Kind::Other;
 }
 
 }  // namespace

@@ -28,7 +28,8 @@ struct FileIdentity {
 class InputFile {
  public:
   enum class Kind {
-    Unopenable,  // missing, or a regular file that may not be read
+    Missing,     // nothing could be opened by the name
+    Unreadable,  // a regular file that may not be read
     Regular,
     Other,  // a folder, a pipe, a device: never read
   };
@@ -50,7 +51,7 @@ class InputFile {
  private:
   const char* name_;
   int descriptor_ = -1;
-  Kind kind_ = Kind::Unopenable;
+  Kind kind_ = Kind::Missing;
   FileIdentity identity_;
   DescriptorSource bytes_{-1, 0};
 };

@@ -115,7 +115,11 @@ void appendPage(FREE_IMAGE_FORMAT source, const char* multipageFile, const char*
   // Runs onto the same file wait for each other, so that none loses a page.
   const FileLock lock(multipageFile);
 
-  if (!admitPages(source, lock.file())) fail("Failed to load multipage file ", multipageFile);
+  if (!admitPages(source, lock.file())) {
+    // The library's reader, asked for the first page, would say so.
+    if (lock.file().kind() == InputFile::Kind::Unreadable) reportOpenFailure(lock.file());
+    fail("Failed to load multipage file ", multipageFile);
+  }
   const ByteSource& file = lock.file().bytes();
   const PageDirectory former = readPageDirectory(source, file);
   // The library is asked too, and says why when it cannot read the file;
