@@ -11,7 +11,8 @@ namespace {
 
 bool stillNamedBy(const char* path, const InputFile& file) {
   struct stat current;
-  return stat(path, &current) == 0 && FileIdentity{current.st_dev, current.st_ino} == file.identity();
+  return stat(path, &current) == 0 &&
+         FileIdentity{current.st_dev, current.st_ino} == file.identity();
 }
 
 }  // namespace

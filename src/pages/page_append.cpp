@@ -146,7 +146,8 @@ void appendPage(FREE_IMAGE_FORMAT source, const char* multipageFile, const char*
     fail("Failed to save ", multipageFile);
   }
 
-  const std::optional<Splice> joined = joinPage(former, file.size(), pageFile.bytes(), page.bytes());
+  const std::optional<Splice> joined =
+      joinPage(former, file.size(), pageFile.bytes(), page.bytes());
   if (!joined || !writeSplice(copy.releaseDescriptor(), file, *joined) ||
       !holdsPages(source, copy.temporaryPath().c_str(), former.pageCount() + 1) || !copy.commit()) {
     release(copy);

@@ -175,9 +175,9 @@ TEST(SwappedInput, AlphaMendIsChosenForThePixelsItMends) {
   }
   runChecked({"/usr/bin/convert", "rgba.png", "-define", "tiff:alpha=associated", "in.tif"},
              first.path());
-  runChecked({"/usr/bin/convert", "rgba.png", "-negate", "-define", "tiff:alpha=unassociated",
-              "in.tif"},
-             second.path());
+  runChecked(
+      {"/usr/bin/convert", "rgba.png", "-negate", "-define", "tiff:alpha=unassociated", "in.tif"},
+      second.path());
   expectOutcomeOfTheFileOpenedFirst({"-ftif", "-cpng", "in.tif", "out.png"}, first, second,
                                     "in.tif");
 }
@@ -220,7 +220,8 @@ TEST(InputOpens, EachInputNameIsOpenedOncePerRun) {
     std::vector<Operation> operations = operationsOn(format);
     // The output is judged against the input that was read, not by a second
     // look at the input's name.
-    operations.push_back({"-c onto its input", {f, "-c" + x.substr(1), "in" + x, "in" + x}, {"in" + x}});
+    operations.push_back(
+        {"-c onto its input", {f, "-c" + x.substr(1), "in" + x, "in" + x}, {"in" + x}});
     if (holdsPages(format)) {
       operations.push_back(
           {"-c onto its pages", {f, "-c" + x.substr(1), "pages" + x, "pages" + x}, {"pages" + x}});
@@ -230,9 +231,9 @@ TEST(InputOpens, EachInputNameIsOpenedOncePerRun) {
       TempDir dir;
       TempDir logs;
       copyInto(dir, contents(inputs));
-      std::vector<std::string> command = {"/usr/bin/strace", "-f", "-qq", "-e",
-                                          "trace=open,openat,openat2,creat", "-o",
-                                          logs.file("log"), IMBRIX_BINARY};
+      std::vector<std::string> command = {
+          "/usr/bin/strace", "-f",         "-qq", "-e", "trace=open,openat,openat2,creat", "-o",
+          logs.file("log"),  IMBRIX_BINARY};
       command.insert(command.end(), operation.arguments.begin(), operation.arguments.end());
       const RunResult run = runProgram(command, dir.path());
       const bool refused = std::string(operation.name) == "-c onto its pages";
