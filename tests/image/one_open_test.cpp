@@ -29,7 +29,10 @@ void writeInputs(FREE_IMAGE_FORMAT format, const TempDir& dir, unsigned seed) {
   saveFixture(format, makePatternImage(32, 32, 32, seed).get(), dir.file("in" + x));
   saveFixture(format, makePatternImage(32, 32, 24, seed).get(), dir.file("colour" + x));
   saveFixture(format, makePatternImage(32, 32, 8, seed).get(), dir.file("alpha" + x));
-  saveFixture(format, makeImage(32, 32, 32).get(), dir.file("sheet" + x));
+  // A sheet of four cells, the first one taken.
+  const ImagePtr sheet = makeImage(32, 32, 32);
+  FreeImage_Paste(sheet.get(), makePatternImage(16, 16, 32, seed).get(), 0, 0, 256);
+  saveFixture(format, sheet.get(), dir.file("sheet" + x));
   saveFixture(format, makePatternImage(16, 16, 32, seed).get(), dir.file("tile" + x));
   if (holdsPages(format)) {
     const ImagePtr first = makePage(32, 32, 32, seed);
@@ -46,7 +49,8 @@ struct Operation {
 
 // Every operation, with the inputs it reads. -i and -a rewrite their first
 // file, whose name a new version may take while they wait for its lock: the
-// file swapped there is the one they only read.
+// file swapped there is the one they only read (and see
+// RewriteStartsFromTheVersionTheLockIsOn).
 std::vector<Operation> operationsOn(FREE_IMAGE_FORMAT format) {
   std::vector<Operation> operations = {
       {"-c", {"-cX", "in.X", "out.X"}, {"in.X"}},
@@ -145,6 +149,40 @@ TEST(SwappedInput, EveryOperationEndsAsOnTheFileOpenedFirst) {
     for (const Operation& operation : operationsOn(format)) {
       SCOPED_TRACE(extensionOf(format) + " " + operation.name);
       expectOutcomeOfTheFileOpenedFirst(operation.arguments, first, second, operation.inputs[0]);
+    }
+  }
+}
+
+// A run that rewrites a file in place reads the version at the name once it
+// holds the lock on it: a new version renamed over the file while the run
+// waited is the one rewritten, and is not lost.
+TEST(SwappedInput, RewriteStartsFromTheVersionTheLockIsOn) {
+  for (FREE_IMAGE_FORMAT format : {FIF_TIFF, FIF_ICO}) {
+    TempDir first;
+    TempDir second;
+    writeInputs(format, first, 1);
+    writeInputs(format, second, 7);
+    const std::string x = "." + extensionOf(format);
+    const std::vector<std::vector<std::string>> rewrites = {
+        {"-f" + extensionOf(format), "-i", "-w16", "-h16", "-c2", "sheet" + x, "tile" + x},
+        {"-f" + extensionOf(format), "-a", "pages" + x, "in" + x}};
+    for (const std::vector<std::string>& arguments : rewrites) {
+      const std::string& rewritten = arguments[arguments.size() - 2];
+      SCOPED_TRACE(arguments[0] + " " + arguments[1]);
+      TempDir reference;
+      TempDir swapped;
+      TempDir spare;
+      copyInto(reference, contents(first));
+      copyInto(swapped, contents(first));
+      writeFile(reference.file(rewritten), readFile(second.file(rewritten)));
+      writeFile(spare.file(rewritten), readFile(second.file(rewritten)));
+
+      const RunResult expected = runImbrix(arguments, reference.path());
+      const RunResult run = runSwapping(arguments, swapped, rewritten, spare.file(rewritten));
+      EXPECT_EQ(expected.exitCode, 0) << expected.out;
+      EXPECT_EQ(run.exitCode, expected.exitCode);
+      EXPECT_EQ(run.out, expected.out);
+      EXPECT_TRUE(contents(swapped) == contents(reference));
     }
   }
 }
