@@ -51,7 +51,9 @@ class DescriptorSource : public ByteSource {
   mutable std::uint64_t blockOffset_ = 0;
 };
 
-// A file opened for reading; size() is 0 when it could not be opened.
+// A file opened by name for reading; size() is 0 when it could not be
+// opened. For the tool's own files, such as a new version read back before
+// it takes its place: an input is opened once, as an InputFile.
 class FileSource : public DescriptorSource {
  public:
   explicit FileSource(const char* path);
