@@ -1,9 +1,5 @@
 #include "image/admission.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "cli/messages.h"
 #include "image/fault_guard.h"
 #include "image/image_ptr.h"
@@ -35,29 +31,6 @@ unsigned long long maxExpansion(FREE_IMAGE_FORMAT format) {
   return format == FIF_TARGA ? 128 : 4096;
 }
 
-struct InputFile {
-  bool exists = false;
-  bool regular = false;
-  unsigned long long size = 0;
-};
-
-InputFile inspectInput(const char* path) {
-  InputFile input;
-  struct stat info;
-  if (stat(path, &info) != 0) return input;
-  input.exists = true;
-  input.regular = S_ISREG(info.st_mode);
-  input.size = static_cast<unsigned long long>(info.st_size);
-  return input;
-}
-
-bool opensForReading(const char* path) {
-  const int descriptor = open(path, O_RDONLY | O_CLOEXEC);
-  if (descriptor < 0) return false;
-  close(descriptor);
-  return true;
-}
-
 const char* judgeDeclaredSize(FREE_IMAGE_FORMAT format, const DeclaredSize& size,
                               unsigned long long fileSize, bool faxCoded) {
   return declaresTooMuch(format, size.width, size.height, size.bitsPerPixel, fileSize, faxCoded)
@@ -66,49 +39,52 @@ const char* judgeDeclaredSize(FREE_IMAGE_FORMAT format, const DeclaredSize& size
 }
 
 // Reads only the header, so that a file declaring a huge size is refused
-// before the library allocates and clears its pixels. A page that the tool
-// reads without the library is judged by what its directory declares.
-const char* checkDeclaredSize(FREE_IMAGE_FORMAT format, const char* path,
-                              unsigned long long fileSize, const TiffDirectories& tiff) {
+// before the library allocates and clears its pixels. The library's own
+// reading of the header, not the tool's: it is the size the decode will
+// allocate, after whatever the reader makes of the depth. A page that the
+// tool reads without the library is judged by what its directory declares.
+const char* checkDeclaredSize(FREE_IMAGE_FORMAT format, const ByteSource& file,
+                              const TiffDirectories& tiff) {
   const bool faxCoded = tiff.faxCoded(0);
   if (tiff.readWithoutTheLibrary(0)) {
-    return judgeDeclaredSize(format, *tiff.declaredSize(0), fileSize, faxCoded);
+    return judgeDeclaredSize(format, *tiff.declaredSize(0), file.size(), faxCoded);
   }
-  const ImagePtr header = loadWithLibrary(format, path, FIF_LOAD_NOPIXELS);
+  const ImagePtr header = loadWithLibrary(format, file, FIF_LOAD_NOPIXELS);
   if (!header) return kLoadFailed;
   FIBITMAP* const declared = header.get();
   return judgeDeclaredSize(
       format,
       {FreeImage_GetWidth(declared), FreeImage_GetHeight(declared), FreeImage_GetBPP(declared)},
-      fileSize, faxCoded);
+      file.size(), faxCoded);
 }
 
 }  // namespace
 
-Admission admitImage(FREE_IMAGE_FORMAT format, const char* path) {
-  noteFileInProgress(path);
-  const InputFile input = inspectInput(path);
-  // Reported here in the library's words: the library would format the name
-  // into a buffer that a long one overflows.
-  if (!input.exists || (input.regular && !opensForReading(path))) {
-    printLibraryMessage(kOpenFailed, path);
-    Admission refused(TiffDirectories(format, path, 0));
+Admission admitImage(FREE_IMAGE_FORMAT format, const InputFile& input) {
+  noteFileInProgress(input.name());
+  const ByteSource& file = input.bytes();
+  if (input.kind() == InputFile::Kind::Missing || input.kind() == InputFile::Kind::Unreadable) {
+    reportOpenFailure(input);
+    Admission refused(TiffDirectories(format, file, 0));
     refused.failure = kLoadFailed;
     return refused;
   }
-  const bool readable = input.regular && passesPreflight(format, path);
+  const bool readable = input.regular() && passesPreflight(format, file);
   // The library reads a TIFF file's first directory as its image.
-  Admission admission(TiffDirectories(format, path, readable ? 1 : 0));
-  admission.failure =
-      readable ? checkDeclaredSize(format, path, input.size, admission.tiff) : kLoadFailed;
+  Admission admission(TiffDirectories(format, file, readable ? 1 : 0));
+  admission.failure = readable ? checkDeclaredSize(format, file, admission.tiff) : kLoadFailed;
   return admission;
 }
 
-bool admitPages(FREE_IMAGE_FORMAT format, const char* path) {
-  noteFileInProgress(path);
+bool admitPages(FREE_IMAGE_FORMAT format, const InputFile& input) {
+  noteFileInProgress(input.name());
   // A pipe or a device would block the directory's reader, or never end.
-  return inspectInput(path).regular && passesPreflight(format, path);
+  return input.regular() && passesPreflight(format, input.bytes());
 }
+
+// In the library's words, but printed here: the library would format the
+// name into a buffer that a long one overflows.
+void reportOpenFailure(const InputFile& input) { printLibraryMessage(kOpenFailed, input.name()); }
 
 bool declaresTooMuch(FREE_IMAGE_FORMAT format, unsigned width, unsigned height, unsigned bpp,
                      unsigned long long fileSize, bool expansionUnbounded) {

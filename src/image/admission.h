@@ -2,6 +2,7 @@
 
 #include <FreeImage.h>
 
+#include "image/input_file.h"
 #include "image/tiff_directories.h"
 
 namespace imbrix {
@@ -9,7 +10,7 @@ namespace imbrix {
 constexpr const char kLoadFailed[] = "Failed to load ";
 
 // The verdict of the checks a file passes before the library reads its
-// pixels, in this order: it exists and can be opened, it is a regular file,
+// pixels, in this order: it could be opened, it is a regular file,
 // it has none of the library's known faults (preflight.h), and the size its
 // header declares can be trusted.
 struct Admission {
@@ -21,13 +22,17 @@ struct Admission {
 
 // The one way in for a file loaded as a single image; names it as the file
 // in progress for the fault report.
-Admission admitImage(FREE_IMAGE_FORMAT format, const char* path);
+Admission admitImage(FREE_IMAGE_FORMAT format, const InputFile& input);
 
 // The one way in for a file read page by page: names it as the file in
 // progress and is true when it is a regular file without the library's known
 // faults. What each page declares is judged page by page, from the file's
 // directory, before the page is decoded.
-bool admitPages(FREE_IMAGE_FORMAT format, const char* path);
+bool admitPages(FREE_IMAGE_FORMAT format, const InputFile& input);
+
+// Prints the library's own report for a file it cannot open, as handing it
+// the name would have made it print.
+void reportOpenFailure(const InputFile& input);
 
 // True when an image of this declared size cannot be trusted: more pixels
 // than the budget, or, above some tens of MiB of pixel bytes (counted in bits

@@ -32,6 +32,9 @@ class ByteSource {
 class DescriptorSource : public ByteSource {
  public:
   explicit DescriptorSource(int descriptor);
+  // Of a file whose size the caller has already taken: reads stop there
+  // whatever the file grows to.
+  DescriptorSource(int descriptor, std::uint64_t size) : descriptor_(descriptor), size_(size) {}
 
   std::uint64_t size() const override { return size_; }
   bool read(std::uint64_t offset, void* buffer, std::size_t length) const override;
@@ -48,7 +51,9 @@ class DescriptorSource : public ByteSource {
   mutable std::uint64_t blockOffset_ = 0;
 };
 
-// A file opened for reading; size() is 0 when it could not be opened.
+// A file opened by name for reading; size() is 0 when it could not be
+// opened. For the tool's own files, such as a new version read back before
+// it takes its place: an input is opened once, as an InputFile.
 class FileSource : public DescriptorSource {
  public:
   explicit FileSource(const char* path);

@@ -1,23 +1,30 @@
 #pragma once
 
+#include <optional>
+
+#include "image/input_file.h"
+
 namespace imbrix {
 
-// An exclusive advisory lock (flock) on the file `path` names, for runs that
-// rewrite a file in place: taken before the file is first read and held until
-// the new version is in place, so that runs on the same file wait for each
-// other and none works from a version another is replacing. Readers need no
-// lock, since a replacement appears whole; no lock file is made. Where the
-// file cannot be opened no lock is taken, and the operation's own load
-// reports the problem. Released at destruction or when the process ends.
+// The input of a run that rewrites it in place, opened once and locked: an
+// exclusive advisory lock (flock) on the descriptor that every read of the
+// run goes through, taken before the file is first read and held until the
+// new version is in place, so that runs on the same file wait for each other
+// and none works from a version another is replacing. Readers need no lock,
+// since a replacement appears whole; no lock file is made. Where the file
+// cannot be opened, or is no regular file, no lock is taken, and the
+// operation's own load reports the problem. Released when the file is closed
+// or the process ends.
 class FileLock {
  public:
   explicit FileLock(const char* path);
-  ~FileLock();
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
 
+  const InputFile& file() const { return *file_; }
+
  private:
-  int descriptor_ = -1;
+  std::optional<InputFile> file_;
 };
 
 }  // namespace imbrix

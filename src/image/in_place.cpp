@@ -4,7 +4,6 @@
 
 #include <optional>
 
-#include "image/byte_source.h"
 #include "image/icon_directory.h"
 #include "image/tiff_directories.h"
 
@@ -12,19 +11,19 @@ namespace imbrix {
 
 namespace {
 
-bool sameFile(const char* first, const char* second) {
-  struct stat firstInfo;
-  struct stat secondInfo;
-  return stat(first, &firstInfo) == 0 && stat(second, &secondInfo) == 0 &&
-         firstInfo.st_dev == secondInfo.st_dev && firstInfo.st_ino == secondInfo.st_ino;
+// The output is looked up by name, the input is the file that was read.
+bool leadsTo(const char* output, const InputFile& input) {
+  struct stat info;
+  return input.regular() && stat(output, &info) == 0 &&
+         FileIdentity{info.st_dev, info.st_ino} == input.identity();
 }
 
-bool holdsSeveralPages(FREE_IMAGE_FORMAT format, const char* path) {
+bool holdsSeveralPages(FREE_IMAGE_FORMAT format, const ByteSource& file) {
   switch (format) {
-    case FIF_TIFF: return TiffDirectories(format, path, 2).count() > 1;
+    case FIF_TIFF: return TiffDirectories(format, file, 2).count() > 1;
     case FIF_ICO: {
       // The image count of the directory is the page count the library reports.
-      const std::optional<IconHeader> header = readIconHeader(FileSource(path));
+      const std::optional<IconHeader> header = readIconHeader(file);
       return header && header->count > 1;
     }
     default: return false;
@@ -33,8 +32,8 @@ bool holdsSeveralPages(FREE_IMAGE_FORMAT format, const char* path) {
 
 }  // namespace
 
-bool wouldDropPages(FREE_IMAGE_FORMAT format, const char* input, const char* output) {
-  return sameFile(input, output) && holdsSeveralPages(format, input);
+bool wouldDropPages(FREE_IMAGE_FORMAT format, const InputFile& input, const char* output) {
+  return leadsTo(output, input) && holdsSeveralPages(format, input.bytes());
 }
 
 }  // namespace imbrix

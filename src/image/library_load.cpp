@@ -1,7 +1,5 @@
 #include "image/library_load.h"
 
-#include <algorithm>
-#include <cstdio>
 #include <optional>
 
 #include "image/bmp_header.h"
@@ -9,6 +7,7 @@
 #include "image/bmp_rle.h"
 #include "image/icon_alpha.h"
 #include "image/icon_directory.h"
+#include "image/source_stream.h"
 #include "image/splice.h"
 #include "image/targa_grey_alpha.h"
 #include "image/targa_header.h"
@@ -18,53 +17,9 @@ namespace imbrix {
 
 namespace {
 
-// The reader's view of a byte source, with the semantics of a C stream:
-// a read past the end gives what there is, a seek past it is allowed.
-// Bytes are read from where they lie, so a rewritten header costs no copy
-// of the pixels.
-class SourceStream {
- public:
-  explicit SourceStream(const ByteSource& source) : source_(source) {}
-
-  FreeImageIO io() const { return {read, nullptr, seek, tell}; }
-  fi_handle handle() { return this; }
-
- private:
-  static SourceStream& of(fi_handle handle) { return *static_cast<SourceStream*>(handle); }
-
-  static unsigned DLL_CALLCONV read(void* data, unsigned size, unsigned count, fi_handle handle) {
-    SourceStream& self = of(handle);
-    const std::uint64_t size64 = self.source_.size();
-    if (size == 0 || self.position_ >= size64) return 0;
-    const std::uint64_t wanted = std::uint64_t{size} * count;
-    const auto length = static_cast<std::size_t>(std::min(wanted, size64 - self.position_));
-    if (!self.source_.read(self.position_, data, length)) return 0;
-    self.position_ += length;
-    return static_cast<unsigned>(length / size);
-  }
-
-  static int DLL_CALLCONV seek(fi_handle handle, long offset, int origin) {
-    SourceStream& self = of(handle);
-    long long base = 0;
-    if (origin == SEEK_CUR) base = static_cast<long long>(self.position_);
-    if (origin == SEEK_END) base = static_cast<long long>(self.source_.size());
-    if (base + offset < 0) return -1;
-    self.position_ = static_cast<std::uint64_t>(base + offset);
-    return 0;
-  }
-
-  static long DLL_CALLCONV tell(fi_handle handle) {
-    return static_cast<long>(of(handle).position_);
-  }
-
-  const ByteSource& source_;
-  std::uint64_t position_ = 0;
-};
-
 ImagePtr loadFromSource(FREE_IMAGE_FORMAT format, const ByteSource& source, int flags) {
   SourceStream stream(source);
-  FreeImageIO io = stream.io();
-  return ImagePtr(FreeImage_LoadFromHandle(format, &io, stream.handle(), flags));
+  return ImagePtr(FreeImage_LoadFromHandle(format, stream.io(), stream.handle(), flags));
 }
 
 // The bitmap as the reader takes it, when that is not the file as it
@@ -150,16 +105,13 @@ ImagePtr loadTarga(const ByteSource& file, int flags) {
 
 }  // namespace
 
-ImagePtr loadWithLibrary(FREE_IMAGE_FORMAT format, const char* path, int requestedFlags) {
+ImagePtr loadWithLibrary(FREE_IMAGE_FORMAT format, const ByteSource& file, int requestedFlags) {
   const int flags = readerFlags(format, requestedFlags);
-  if (format != FIF_BMP && format != FIF_ICO && format != FIF_TARGA) {
-    return ImagePtr(FreeImage_Load(format, path, flags));
-  }
-  const FileSource file(path);
   switch (format) {
     case FIF_BMP: return loadBitmap(file, flags);
     case FIF_ICO: return loadIcon(file, flags);
-    default: return loadTarga(file, flags);
+    case FIF_TARGA: return loadTarga(file, flags);
+    default: return loadFromSource(format, file, flags);
   }
 }
 

@@ -23,22 +23,22 @@ ImagePtr narrowTo8BitsPerChannel(ImagePtr image) {
 // Mends what FreeImage 3.18's readers make of files that other software
 // writes every day, and reads the TIFF pages they refuse without them.
 ImagePtr readAsOtherReadersDo(FREE_IMAGE_FORMAT format, const TiffDirectories& tiff,
-                              const char* path) {
-  if (tiff.readWithoutTheLibrary(0)) return readTiffPageSamples(FileSource(path), 0);
-  ImagePtr image = loadWithLibrary(format, path, 0);
+                              const InputFile& input) {
+  if (tiff.readWithoutTheLibrary(0)) return readTiffPageSamples(input.bytes(), 0);
+  ImagePtr image = loadWithLibrary(format, input.bytes(), 0);
   if (image && format == FIF_BMP) readUnusedAlphaAsOpaque(image.get());
-  return readAlphaAsOtherReadersDo(tiff, std::move(image), path);
+  return readAlphaAsOtherReadersDo(tiff, std::move(image), input);
 }
 
 }  // namespace
 
-LoadResult loadImage(FREE_IMAGE_FORMAT format, const char* path) {
+LoadResult loadImage(FREE_IMAGE_FORMAT format, const InputFile& input) {
   LoadResult result;
-  const Admission admission = admitImage(format, path);
+  const Admission admission = admitImage(format, input);
   result.failure = admission.failure;
   if (result.failure != nullptr) return result;
 
-  ImagePtr image = readAsOtherReadersDo(format, admission.tiff, path);
+  ImagePtr image = readAsOtherReadersDo(format, admission.tiff, input);
   if (image) result.image = narrowTo8BitsPerChannel(std::move(image));
   if (!result.image) result.failure = kLoadFailed;
   return result;

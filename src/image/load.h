@@ -1,6 +1,7 @@
 #pragma once
 
 #include "image/image_ptr.h"
+#include "image/input_file.h"
 
 namespace imbrix {
 
@@ -11,9 +12,10 @@ struct LoadResult {
   const char* failure = nullptr;
 };
 
-// Loads a single image with the reader of `format` (flags 0). Colour always
-// arrives at 8 bits per channel: 16-bit-per-channel RGB and RGBA images are
-// narrowed to 24 and 32 bits right here.
-LoadResult loadImage(FREE_IMAGE_FORMAT format, const char* path);
+// Loads a single image with the reader of `format` (flags 0), every check
+// and the decode reading the input's one descriptor. Colour always arrives
+// at 8 bits per channel: 16-bit-per-channel RGB and RGBA images are narrowed
+// to 24 and 32 bits right here.
+LoadResult loadImage(FREE_IMAGE_FORMAT format, const InputFile& input);
 
 }  // namespace imbrix

@@ -19,7 +19,7 @@ namespace {
 
 // libpng allocates a chunk's declared length before reading it: a chunk
 // longer than the rest of the file costs gigabytes and then fails anyway.
-bool pngChunksFitTheFile(const FileSource& file) {
+bool pngChunksFitTheFile(const ByteSource& file) {
   std::uint8_t signature[sizeof kPngSignature];
   if (!file.read(0, signature, sizeof signature)) return true;  // not a PNG: the reader says so
   if (!startsWithPngSignature(signature)) return true;
@@ -41,7 +41,7 @@ bool isStoredBitCount(uint16_t bits) {
 // The icon reader sizes its buffers from each entry's bitmap header and
 // overruns the heap when the width or height is not positive or the bit
 // count is not one a bitmap can have. Entries stored as PNG are skipped.
-bool iconEntriesAreSound(const FileSource& file) {
+bool iconEntriesAreSound(const ByteSource& file) {
   const std::optional<IconHeader> header = readIconHeader(file);
   // Not an icon or cursor directory at all: the reader refuses it by itself.
   if (!header) return true;
@@ -65,7 +65,7 @@ bool iconEntriesAreSound(const FileSource& file) {
 // leaves the pixels of a cut-short uncompressed file unwritten, so that
 // whatever the memory held would be saved as the image, and overruns the
 // heap on some run-length files cut short.
-bool targaContentsFitTheFile(const FileSource& file) {
+bool targaContentsFitTheFile(const ByteSource& file) {
   const std::optional<TargaHeader> header = readTargaHeader(file);
   if (!header) return true;
   if (pixelDataOffset(*header) > file.size()) return false;
@@ -82,7 +82,7 @@ bool targaContentsFitTheFile(const FileSource& file) {
 }
 
 // An uncompressed bitmap cut short loads with its missing rows unwritten.
-bool bitmapPixelsFitTheFile(const FileSource& file) {
+bool bitmapPixelsFitTheFile(const ByteSource& file) {
   const std::optional<BitmapHeader> header = readBitmapHeader(file);
   if (!header) return true;
   const uint32_t compression = header->compression;
@@ -105,9 +105,7 @@ bool bitmapPixelsFitTheFile(const FileSource& file) {
 
 }  // namespace
 
-bool passesPreflight(FREE_IMAGE_FORMAT format, const char* path) {
-  const FileSource file(path);
-  if (!file.opened()) return true;  // the library reports an unopenable file itself
+bool passesPreflight(FREE_IMAGE_FORMAT format, const ByteSource& file) {
   switch (format) {
     case FIF_PNG: return pngChunksFitTheFile(file);
     case FIF_ICO: return iconEntriesAreSound(file);

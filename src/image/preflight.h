@@ -2,6 +2,8 @@
 
 #include <FreeImage.h>
 
+#include "image/byte_source.h"
+
 namespace imbrix {
 
 // Cheap structural checks, made before the library reads a file, for the
@@ -10,6 +12,6 @@ namespace imbrix {
 // no image header announces. True when
 // the library may be given the file; a file that fails is damaged and would
 // not have loaded correctly anyway.
-bool passesPreflight(FREE_IMAGE_FORMAT format, const char* path);
+bool passesPreflight(FREE_IMAGE_FORMAT format, const ByteSource& file);
 
 }  // namespace imbrix

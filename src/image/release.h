@@ -8,7 +8,7 @@ namespace imbrix {
 // releases what it holds first, in the order its operation lays down:
 // `release(page, file); fail("Failed to save ", name);`. Every holder of the
 // tool is released this way: images (ImagePtr), multipage files
-// (MultipagePtr), locked pages (LockedPage) and a replacement not yet in
+// (MultipageFile), locked pages (LockedPage) and a replacement not yet in
 // place, which is discarded.
 inline void releaseHeld(Replacement& replacement) { replacement.discard(); }
 

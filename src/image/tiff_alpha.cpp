@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "image/associated_alpha.h"
-#include "image/tiff_client.h"
+#include "image/tiff_reader.h"
 
 namespace imbrix {
 
@@ -139,10 +139,12 @@ class GreyAndAlphaSamples {
 
 // The page's grey and alpha read with the TIFF codec; null when they
 // cannot be.
-ImagePtr readGreyAndAlpha(const char* path, std::size_t pageNumber, FIBITMAP* delivered,
+ImagePtr readGreyAndAlpha(const InputFile& input, std::size_t pageNumber, FIBITMAP* delivered,
                           bool associated) {
-  const TiffPtr tiff(TIFFOpen(path, "r"));
-  if (!tiff || TIFFSetDirectory(tiff.get(), static_cast<tdir_t>(pageNumber)) == 0) return nullptr;
+  const TiffReader tiff(input.bytes(), input.name());
+  if (!tiff.get() || TIFFSetDirectory(tiff.get(), static_cast<tdir_t>(pageNumber)) == 0) {
+    return nullptr;
+  }
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   std::uint16_t bits = 0;
@@ -183,13 +185,13 @@ ImagePtr readGreyAndAlpha(const char* path, std::size_t pageNumber, FIBITMAP* de
 }  // namespace
 
 AlphaPage readAlphaAsOtherReadersDo(const TiffDirectories& directories, FIBITMAP* page,
-                                    const char* path, std::size_t pageNumber) {
+                                    const InputFile& input, std::size_t pageNumber) {
   directories.dropUndeclaredTransparency(page, pageNumber);
   directories.takeColourMapHighBytes(page, pageNumber);
   AlphaPage mended;
   const bool associated = directories.associatesAlpha(pageNumber);
   if (directories.holdsGreyAndAlpha(pageNumber)) {
-    mended.replacement = readGreyAndAlpha(path, pageNumber, page, associated);
+    mended.replacement = readGreyAndAlpha(input, pageNumber, page, associated);
     mended.unreadable = !mended.replacement;
   } else if (associated) {
     unassociateAlpha(page);
@@ -198,9 +200,9 @@ AlphaPage readAlphaAsOtherReadersDo(const TiffDirectories& directories, FIBITMAP
 }
 
 ImagePtr readAlphaAsOtherReadersDo(const TiffDirectories& directories, ImagePtr image,
-                                   const char* path) {
+                                   const InputFile& input) {
   if (!image) return image;
-  AlphaPage mended = readAlphaAsOtherReadersDo(directories, image.get(), path, 0);
+  AlphaPage mended = readAlphaAsOtherReadersDo(directories, image.get(), input, 0);
   if (mended.unreadable) return nullptr;
   return mended.replacement ? std::move(mended.replacement) : std::move(image);
 }

@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "image/image_ptr.h"
+#include "image/input_file.h"
 #include "image/tiff_directories.h"
 
 namespace imbrix {
@@ -19,7 +20,7 @@ namespace imbrix {
 // colours at the samples' own precision, c = c * max / a (0 where a is 0;
 // max is 255 or 65535).
 
-// What the library's image of page `pageNumber` of the TIFF at `path` is
+// What the library's image of page `pageNumber` of the TIFF `input` is
 // mended to: this, the transparency table of a page without SamplesPerPixel
 // dropped (TiffDirectories::dropUndeclaredTransparency), and a 16-bit colour
 // map taken at its high bytes (TiffDirectories::takeColourMapHighBytes).
@@ -28,11 +29,11 @@ struct AlphaPage {
   bool unreadable = false;  // the page's samples could not be read anew
 };
 AlphaPage readAlphaAsOtherReadersDo(const TiffDirectories& directories, FIBITMAP* page,
-                                    const char* path, std::size_t pageNumber);
+                                    const InputFile& input, std::size_t pageNumber);
 
 // The same for the first page, loaded as a single image: the image to go on
 // with, null when it could not be read.
 ImagePtr readAlphaAsOtherReadersDo(const TiffDirectories& directories, ImagePtr image,
-                                   const char* path);
+                                   const InputFile& input);
 
 }  // namespace imbrix

@@ -44,9 +44,9 @@ unsigned colourSamples(const TiffPageCoding& page) {
 
 }  // namespace
 
-TiffDirectories::TiffDirectories(FREE_IMAGE_FORMAT format, const char* path, std::size_t upTo) {
+TiffDirectories::TiffDirectories(FREE_IMAGE_FORMAT format, const ByteSource& file,
+                                 std::size_t upTo) {
   if (format != FIF_TIFF || upTo == 0) return;
-  const FileSource file(path);
   *this = TiffDirectories(file, readTiffChain(file, upTo), upTo);
 }
 

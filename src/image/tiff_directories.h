@@ -19,7 +19,7 @@ namespace imbrix {
 class TiffDirectories {
  public:
   // Reads at most `upTo` directories from the start of the chain.
-  TiffDirectories(FREE_IMAGE_FORMAT format, const char* path, std::size_t upTo = kWholeChain);
+  TiffDirectories(FREE_IMAGE_FORMAT format, const ByteSource& file, std::size_t upTo = kWholeChain);
   // Those of a chain already followed; none for a file that is no TIFF.
   TiffDirectories(const ByteSource& file, const std::optional<TiffChain>& chain,
                   std::size_t upTo = kWholeChain);

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "image/associated_alpha.h"
-#include "image/tiff_client.h"
+#include "image/tiff_reader.h"
 
 namespace imbrix {
 
@@ -274,7 +274,9 @@ void takeProfile(TIFF* tiff, const Layout& layout, FIBITMAP* image) {
 }  // namespace
 
 ImagePtr readTiffPageSamples(const ByteSource& file, std::size_t pageNumber) {
-  const TiffOverSource tiff(file);
+  // Named as the library's own reader names the files it is handed, so that
+  // libtiff's reports read the same whichever of the two reads the page.
+  const TiffReader tiff(file, "");
   if (tiff.get() == nullptr || TIFFSetDirectory(tiff.get(), static_cast<tdir_t>(pageNumber)) == 0) {
     return nullptr;
   }

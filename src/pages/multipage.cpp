@@ -2,16 +2,23 @@
 
 #include "image/admission.h"
 #include "image/image_ptr.h"
+#include "image/library_load.h"
 
 namespace imbrix {
 
-MultipagePtr openForReading(FREE_IMAGE_FORMAT format, const char* path) {
-  if (!admitPages(format, path)) return nullptr;
-  return MultipagePtr(FreeImage_OpenMultiBitmap(format, path, FALSE, TRUE, FALSE, 0));
+MultipageFile::MultipageFile(FREE_IMAGE_FORMAT format, const ByteSource& file)
+    : stream_(std::make_unique<SourceStream>(file)) {
+  handle_.reset(FreeImage_OpenMultiBitmapFromHandle(format, stream_->io(), stream_->handle(), 0));
+  if (!handle_) stream_.reset();
 }
 
-bool libraryReadsFirstPage(FREE_IMAGE_FORMAT format, const char* path) {
-  return ImagePtr(FreeImage_Load(format, path, FIF_LOAD_NOPIXELS)) != nullptr;
+MultipageFile openForReading(FREE_IMAGE_FORMAT format, const InputFile& input) {
+  if (!admitPages(format, input)) return MultipageFile();
+  return MultipageFile(format, input.bytes());
+}
+
+bool libraryReadsFirstPage(FREE_IMAGE_FORMAT format, const ByteSource& file) {
+  return loadWithLibrary(format, file, FIF_LOAD_NOPIXELS) != nullptr;
 }
 
 }  // namespace imbrix

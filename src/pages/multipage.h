@@ -4,21 +4,43 @@
 
 #include <memory>
 
+#include "image/byte_source.h"
+#include "image/input_file.h"
+#include "image/source_stream.h"
+
 namespace imbrix {
 
 struct MultipageCloser {
   void operator()(FIMULTIBITMAP* file) const { FreeImage_CloseMultiBitmap(file, 0); }
 };
 
-// The one owner of an open multipage file. Failure paths end the process
-// through fail(), which runs no destructors, so they close first
-// (image/release.h).
 using MultipagePtr = std::unique_ptr<FIMULTIBITMAP, MultipageCloser>;
 
-// Admits and opens an existing multipage file for reading only: no working
-// file is created beside it and it is never written. Null when it cannot be
-// read.
-MultipagePtr openForReading(FREE_IMAGE_FORMAT format, const char* path);
+// The one owner of a multipage file open for reading only, read by the
+// library through the tool's stream over an input's bytes: no working file
+// is created beside it and it is never written. The library keeps the
+// stream's address, so the stream lives here, on the heap, and goes after
+// the handle. Failure paths end the process through fail(), which runs no
+// destructors, so they close first (image/release.h).
+class MultipageFile {
+ public:
+  MultipageFile() = default;
+  MultipageFile(FREE_IMAGE_FORMAT format, const ByteSource& file);
+
+  FIMULTIBITMAP* get() const { return handle_.get(); }
+  explicit operator bool() const { return handle_ != nullptr; }
+  void reset() {
+    handle_.reset();
+    stream_.reset();
+  }
+
+ private:
+  std::unique_ptr<SourceStream> stream_;
+  MultipagePtr handle_;  // declared last: closed first
+};
+
+// Admits and opens an existing multipage file; empty when it cannot be read.
+MultipageFile openForReading(FREE_IMAGE_FORMAT format, const InputFile& input);
 
 // One page locked out of an open multipage file. The page belongs to the file:
 // it is given back unchanged, never unloaded. The file must stay open for as
@@ -49,6 +71,6 @@ class LockedPage {
 // judged from the page's header: what opening it through the multipage
 // interface checks, without the walk of every directory with which that
 // open counts the pages.
-bool libraryReadsFirstPage(FREE_IMAGE_FORMAT format, const char* path);
+bool libraryReadsFirstPage(FREE_IMAGE_FORMAT format, const ByteSource& file);
 
 }  // namespace imbrix

@@ -94,11 +94,10 @@ std::optional<Splice> joinTiff(const TiffChain& former, std::uint64_t fileSize,
 }
 
 // The file with the page joined to it: `encoded` as the library's writer
-// encoded the page, `singlePageFile` the file it was read from.
+// encoded the page, `pageFile` the bytes it was read from.
 std::optional<Splice> joinPage(const PageDirectory& former, std::uint64_t fileSize,
-                               const char* singlePageFile, const ByteSource& encoded) {
+                               const ByteSource& pageFile, const ByteSource& encoded) {
   if (former.tiff) return joinTiff(*former.tiff, fileSize, encoded);
-  const FileSource pageFile(singlePageFile);
   return joinIcon(*former.icon, fileSize, iconToAppend(pageFile, encoded));
 }
 
@@ -116,20 +115,25 @@ void appendPage(FREE_IMAGE_FORMAT source, const char* multipageFile, const char*
   // Runs onto the same file wait for each other, so that none loses a page.
   const FileLock lock(multipageFile);
 
-  if (!admitPages(source, multipageFile)) fail("Failed to load multipage file ", multipageFile);
-  const FileSource file(multipageFile);
+  if (!admitPages(source, lock.file())) {
+    // The library's reader, asked for the first page, would say so.
+    if (lock.file().kind() == InputFile::Kind::Unreadable) reportOpenFailure(lock.file());
+    fail("Failed to load multipage file ", multipageFile);
+  }
+  const ByteSource& file = lock.file().bytes();
   const PageDirectory former = readPageDirectory(source, file);
   // The library is asked too, and says why when it cannot read the file;
   // an icon listing no images has no page for it to read.
   const bool listsNoPages = former.complete() && former.pageCount() == 0;
-  if ((!listsNoPages && !libraryReadsFirstPage(source, multipageFile)) || !former.complete()) {
+  if ((!listsNoPages && !libraryReadsFirstPage(source, file)) || !former.complete()) {
     fail("Failed to load multipage file ", multipageFile);
   }
 
   Replacement copy(multipageFile, Durability::Synced, Replacement::Access::Name);
   if (!copy.created()) fail("Failed to load multipage file ", multipageFile);
 
-  LoadResult loaded = loadImage(source, singlePageFile);
+  const InputFile pageFile(singlePageFile);
+  LoadResult loaded = loadImage(source, pageFile);
   if (!loaded.image) {
     release(copy);
     fail(loaded.failure, singlePageFile);
@@ -142,7 +146,8 @@ void appendPage(FREE_IMAGE_FORMAT source, const char* multipageFile, const char*
     fail("Failed to save ", multipageFile);
   }
 
-  const std::optional<Splice> joined = joinPage(former, file.size(), singlePageFile, page.bytes());
+  const std::optional<Splice> joined =
+      joinPage(former, file.size(), pageFile.bytes(), page.bytes());
   if (!joined || !writeSplice(copy.releaseDescriptor(), file, *joined) ||
       !holdsPages(source, copy.temporaryPath().c_str(), former.pageCount() + 1) || !copy.commit()) {
     release(copy);

@@ -8,6 +8,7 @@
 #include "image/admission.h"
 #include "image/byte_source.h"
 #include "image/icon_directory.h"
+#include "image/input_file.h"
 #include "image/release.h"
 #include "image/save.h"
 #include "image/tiff_alpha.h"
@@ -54,11 +55,12 @@ bool writePageFile(FREE_IMAGE_FORMAT source, const ByteSource& bytes,
 
 void splitPages(FREE_IMAGE_FORMAT source, const char* multipageFile, const char* prefix,
                 const char* suffix) {
-  MultipagePtr file = openForReading(source, multipageFile);
+  const InputFile input(multipageFile);
+  MultipageFile file = openForReading(source, input);
   if (!file) fail("Failed to load multipage file ", multipageFile);
   const int pageCount = FreeImage_GetPageCount(file.get());
 
-  const FileSource bytes(multipageFile);
+  const ByteSource& bytes = input.bytes();
   const PageDirectory directory = readPageDirectory(source, bytes);
   const std::optional<IconDirectory>& icon = directory.icon;
   if (source == FIF_ICO && (!icon || icon->entries.size() != static_cast<size_t>(pageCount))) {
@@ -95,7 +97,7 @@ void splitPages(FREE_IMAGE_FORMAT source, const char* multipageFile, const char*
       release(file);
       fail("Error locking page");
     }
-    AlphaPage mended = readAlphaAsOtherReadersDo(directories, page.get(), multipageFile, index);
+    AlphaPage mended = readAlphaAsOtherReadersDo(directories, page.get(), input, index);
     if (mended.unreadable) {
       release(page, file);
       fail("Error locking page");

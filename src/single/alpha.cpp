@@ -4,6 +4,7 @@
 
 #include "cli/messages.h"
 #include "image/in_place.h"
+#include "image/input_file.h"
 #include "image/load.h"
 #include "image/release.h"
 #include "image/save.h"
@@ -45,7 +46,8 @@ bool insertAlpha(FIBITMAP* image, FIBITMAP* alpha) {
 
 void splitAlpha(FREE_IMAGE_FORMAT source, const char* file32bpp, const char* file24bpp,
                 const char* file8bpp) {
-  LoadResult loaded = loadImage(source, file32bpp);
+  const InputFile input(file32bpp);
+  LoadResult loaded = loadImage(source, input);
   if (!loaded.image) fail(loaded.failure, file32bpp);
   ImagePtr image = std::move(loaded.image);
   if (FreeImage_GetBPP(image.get()) != 32) {
@@ -53,7 +55,7 @@ void splitAlpha(FREE_IMAGE_FORMAT source, const char* file32bpp, const char* fil
     fail("File is not 32bpp: ", file32bpp);
   }
   for (const char* output : {file24bpp, file8bpp}) {
-    if (wouldDropPages(source, file32bpp, output)) {
+    if (wouldDropPages(source, input, output)) {
       release(image);
       fail(kDropsPages, output);
     }
@@ -86,7 +88,8 @@ void splitAlpha(FREE_IMAGE_FORMAT source, const char* file32bpp, const char* fil
 void joinAlpha(FREE_IMAGE_FORMAT source, const char* file24bpp, const char* file8bpp,
                const char* file32bpp) {
   // The colour file's depth is checked before the alpha file is even opened.
-  LoadResult loadedColour = loadImage(source, file24bpp);
+  const InputFile colourFile(file24bpp);
+  LoadResult loadedColour = loadImage(source, colourFile);
   if (!loadedColour.image) fail(loadedColour.failure, file24bpp);
   ImagePtr colour = std::move(loadedColour.image);
   if (FreeImage_GetBPP(colour.get()) != 24) {
@@ -94,7 +97,8 @@ void joinAlpha(FREE_IMAGE_FORMAT source, const char* file24bpp, const char* file
     fail("File is not 24bpp: ", file24bpp);
   }
 
-  LoadResult loadedAlpha = loadImage(source, file8bpp);
+  const InputFile alphaFile(file8bpp);
+  LoadResult loadedAlpha = loadImage(source, alphaFile);
   if (!loadedAlpha.image) {
     release(colour);
     fail(loadedAlpha.failure, file8bpp);
@@ -104,8 +108,8 @@ void joinAlpha(FREE_IMAGE_FORMAT source, const char* file24bpp, const char* file
     release(colour, alpha);
     fail("File is not 8bpp: ", file8bpp);
   }
-  for (const char* input : {file24bpp, file8bpp}) {
-    if (wouldDropPages(source, input, file32bpp)) {
+  for (const InputFile* input : {&colourFile, &alphaFile}) {
+    if (wouldDropPages(source, *input, file32bpp)) {
       release(colour, alpha);
       fail(kDropsPages, file32bpp);
     }

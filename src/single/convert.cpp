@@ -2,6 +2,7 @@
 
 #include "cli/messages.h"
 #include "image/in_place.h"
+#include "image/input_file.h"
 #include "image/load.h"
 #include "image/release.h"
 #include "image/save.h"
@@ -11,9 +12,10 @@ namespace imbrix {
 
 void convertImage(FREE_IMAGE_FORMAT source, FREE_IMAGE_FORMAT target, const char* fromFile,
                   const char* toFile) {
-  LoadResult loaded = loadImage(source, fromFile);
+  const InputFile input(fromFile);
+  LoadResult loaded = loadImage(source, input);
   if (!loaded.image) fail(loaded.failure, fromFile);
-  if (wouldDropPages(source, fromFile, toFile)) {
+  if (wouldDropPages(source, input, toFile)) {
     release(loaded.image);
     fail(kDropsPages, toFile);
   }

@@ -5,6 +5,7 @@
 #include "cli/messages.h"
 #include "image/file_lock.h"
 #include "image/in_place.h"
+#include "image/input_file.h"
 #include "image/load.h"
 #include "image/release.h"
 #include "image/save.h"
@@ -83,15 +84,16 @@ void insertTile(FREE_IMAGE_FORMAT source, int tileWidth, int tileHeight, int max
                 const char* tiledFile, const char* tileFile) {
   // Runs into the same sheet wait for each other, so that none loses a tile.
   const FileLock lock(tiledFile);
-  LoadResult loadedGrid = loadImage(source, tiledFile);
+  LoadResult loadedGrid = loadImage(source, lock.file());
   if (!loadedGrid.image) fail(loadedGrid.failure, tiledFile);
-  if (wouldDropPages(source, tiledFile, tiledFile)) {
+  if (wouldDropPages(source, lock.file(), tiledFile)) {
     release(loadedGrid.image);
     fail(kDropsPages, tiledFile);
   }
   ImagePtr grid = normalizeDepth(std::move(loadedGrid.image));
 
-  LoadResult loadedTile = loadImage(source, tileFile);
+  const InputFile tileInput(tileFile);
+  LoadResult loadedTile = loadImage(source, tileInput);
   if (!loadedTile.image) {
     release(grid);
     fail(loadedTile.failure, tileFile);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cli/messages.h"
+#include "image/input_file.h"
 #include "image/load.h"
 #include "image/release.h"
 #include "image/save.h"
@@ -17,7 +18,8 @@ namespace imbrix {
 
 void splitTiles(FREE_IMAGE_FORMAT source, int tileWidth, int tileHeight, const char* tiledFile,
                 const char* prefix, const char* suffix) {
-  LoadResult loaded = loadImage(source, tiledFile);
+  const InputFile input(tiledFile);
+  LoadResult loaded = loadImage(source, input);
   if (!loaded.image) fail(loaded.failure, tiledFile);
   ImagePtr grid = normalizeDepth(std::move(loaded.image));
 

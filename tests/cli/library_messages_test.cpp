@@ -36,7 +36,7 @@ TEST(LibraryMessages, EachIsPrintedOncePerRun) {
   EXPECT_EQ(convert.exitCode, 2);
   EXPECT_EQ(convert.out, kWidthZeroLines + "Error: Failed to load in.tif\n");
 
-  // The file is opened twice and its directory read each time.
+  // The library reads the file's directory twice, opening and locking the page.
   const RunResult split = runImbrix({"-ftif", "-m", "in.tif", "p", ".tif"}, dir.path());
   EXPECT_EQ(split.exitCode, 0);
   EXPECT_EQ(split.out, kWidthZeroLines);

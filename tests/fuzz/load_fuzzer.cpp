@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const fuzz::Format format = fuzz::formatAt(input.takeByte());
   const std::string file = fuzz::ScratchFolder::instance().writeInput(format, input);
   fuzz::runContained([&] {
-    LoadResult loaded = loadImage(format.id, file.c_str());
+    const InputFile in(file.c_str());
+    LoadResult loaded = loadImage(format.id, in);
     if (!loaded.image) fail(loaded.failure, file);
     const ImagePtr image = normalizeDepth(std::move(loaded.image));
   });

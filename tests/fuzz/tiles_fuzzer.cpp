@@ -36,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   unsigned width = 0;
   unsigned height = 0;
   {
-    const LoadResult loaded = loadImage(format.id, file.c_str());
+    const InputFile in(file.c_str());
+    LoadResult loaded = loadImage(format.id, in);
     if (loaded.image) {
       width = FreeImage_GetWidth(loaded.image.get());
       height = FreeImage_GetHeight(loaded.image.get());

@@ -20,16 +20,6 @@ constexpr long kMemoryCeilingKilobytes = 2L * 1024 * 1024;
 // room for a loaded machine or a sanitizer build.
 constexpr unsigned kHangSeconds = 20;
 
-std::string extensionOf(FREE_IMAGE_FORMAT format) {
-  switch (format) {
-    case FIF_PNG: return "png";
-    case FIF_TARGA: return "tga";
-    case FIF_TIFF: return "tif";
-    case FIF_BMP: return "bmp";
-    default: return "ico";
-  }
-}
-
 // Every operation that reads `in` as its first input.
 std::vector<std::vector<std::string>> operationsOn(FREE_IMAGE_FORMAT format) {
   const std::string f = "-f" + extensionOf(format);

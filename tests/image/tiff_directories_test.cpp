@@ -7,7 +7,6 @@
 
 #include "support/byte_writer.h"
 #include "support/images.h"
-#include "support/temp_dir.h"
 
 namespace imbrix::test {
 namespace {
@@ -49,10 +48,12 @@ std::string chain(bool bigEndian, bool bigTiff, const std::vector<bool>& declare
   return file.str();
 }
 
+MemorySource sourceOf(const std::string& bytes) {
+  return MemorySource(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+}
+
 size_t countIn(const std::string& bytes, std::size_t upTo = TiffDirectories::kWholeChain) {
-  TempDir dir;
-  writeFile(dir.file("t.tif"), bytes);
-  return TiffDirectories(FIF_TIFF, dir.file("t.tif").c_str(), upTo).count();
+  return TiffDirectories(FIF_TIFF, sourceOf(bytes), upTo).count();
 }
 
 TEST(TiffDirectories, FollowsTheChainInEitherByteOrderAndVariant) {
@@ -77,9 +78,8 @@ TEST(TiffDirectories, EndsWhereTheChainLoopsOrLeavesTheFile) {
 }
 
 TEST(TiffDirectories, DropsOnlyTheTransparencyOfPagesThatDeclareNoSamplesPerPixel) {
-  TempDir dir;
-  writeFile(dir.file("t.tif"), chain(false, false, {true, false}));
-  const TiffDirectories directories(FIF_TIFF, dir.file("t.tif").c_str());
+  const std::string file = chain(false, false, {true, false});
+  const TiffDirectories directories(FIF_TIFF, sourceOf(file));
   for (size_t page : {0u, 1u, 2u}) {
     ImagePtr image = makeImage(2, 2, 8);
     BYTE table[2] = {0, 128};
@@ -87,7 +87,7 @@ TEST(TiffDirectories, DropsOnlyTheTransparencyOfPagesThatDeclareNoSamplesPerPixe
     directories.dropUndeclaredTransparency(image.get(), page);
     EXPECT_EQ(FreeImage_GetTransparencyCount(image.get()), page == 1 ? 0u : 2u) << page;
   }
-  EXPECT_EQ(TiffDirectories(FIF_PNG, dir.file("t.tif").c_str()).count(), 0u);
+  EXPECT_EQ(TiffDirectories(FIF_PNG, sourceOf(file)).count(), 0u);
 }
 
 }  // namespace

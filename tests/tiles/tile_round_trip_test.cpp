@@ -51,8 +51,6 @@ ImagePtr makeSheet(unsigned bpp) {
   return sheet;
 }
 
-std::string extensionOf(FREE_IMAGE_FORMAT format) { return formatOption(format) + 2; }
-
 void expectSameSheet(FIBITMAP* actual, FIBITMAP* expected) {
   ASSERT_TRUE(actual);
   ASSERT_EQ(FreeImage_GetBPP(actual), FreeImage_GetBPP(expected));

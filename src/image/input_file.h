@@ -1,0 +1,59 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+
+#include "image/byte_source.h"
+
+namespace imbrix {
+
+// Which file a name led to when it was opened.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+
+  bool operator==(const FileIdentity& other) const {
+    return device == other.device && inode == other.inode;
+  }
+};
+
+// A file named as an input, opened once and looked at once (fstat): every
+// check, every reader and the library's decode read the bytes of this one
+// descriptor, so that what was judged is what is read even when another file
+// takes the name meanwhile. The name is a label for messages from then on.
+// Opened non-blocking, so that a pipe given as the input cannot hang the
+// open. The descriptor is closed with the object; a run that ends in fail()
+// leaves it to the end of the process.
+class InputFile {
+ public:
+  enum class Kind {
+    Missing,     // nothing could be opened by the name
+    Unreadable,  // a regular file that may not be read
+    Regular,
+    Other,  // a folder, a pipe, a device: never read
+  };
+
+  explicit InputFile(const char* name);
+  ~InputFile();
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  const char* name() const { return name_; }
+  Kind kind() const { return kind_; }
+  bool regular() const { return kind_ == Kind::Regular; }
+  FileIdentity identity() const { return identity_; }
+  int descriptor() const { return descriptor_; }
+  // Bounded by the size the file had when it was opened; empty unless it is
+  // a regular file.
+  const ByteSource& bytes() const { return bytes_; }
+
+ private:
+  const char* name_;
+  int descriptor_ = -1;
+  Kind kind_ = Kind::Missing;
+  FileIdentity identity_;
+  DescriptorSource bytes_{-1, 0};
+};
+
+}  // namespace imbrix
