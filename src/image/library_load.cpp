@@ -55,12 +55,6 @@ class SourceStream {
   std::uint64_t position_ = 0;
 };
 
-ImagePtr loadFromSource(FREE_IMAGE_FORMAT format, const ByteSource& source, int flags) {
-  SourceStream stream(source);
-  FreeImageIO io = stream.io();
-  return ImagePtr(FreeImage_LoadFromHandle(format, &io, stream.handle(), flags));
-}
-
 // The bitmap as the reader takes it, when that is not the file as it
 // stands. The run-length codes matter only when the pixels are decoded.
 std::optional<Splice> bitmapTheReaderTakes(const ByteSource& file, bool decodesPixels) {
@@ -75,6 +69,12 @@ std::optional<Splice> bitmapTheReaderTakes(const ByteSource& file, bool decodesP
 }
 
 }  // namespace
+
+ImagePtr loadFromSource(FREE_IMAGE_FORMAT format, const ByteSource& source, int flags) {
+  SourceStream stream(source);
+  FreeImageIO io = stream.io();
+  return ImagePtr(FreeImage_LoadFromHandle(format, &io, stream.handle(), flags));
+}
 
 ImagePtr loadWithLibrary(FREE_IMAGE_FORMAT format, const char* path, int flags) {
   if (format == FIF_BMP) {

@@ -2,6 +2,7 @@
 
 #include <FreeImage.h>
 
+#include "image/byte_source.h"
 #include "image/image_ptr.h"
 
 namespace imbrix {
@@ -14,5 +15,9 @@ namespace imbrix {
 // through the tool's own stream over the file's bytes as they stand and the
 // few it puts in their place.
 ImagePtr loadWithLibrary(FREE_IMAGE_FORMAT format, const char* path, int flags);
+
+// Reads the bytes of a file that the tool has put together as one image with
+// the library's reader of `format` and `flags`, through the tool's stream.
+ImagePtr loadFromSource(FREE_IMAGE_FORMAT format, const ByteSource& source, int flags);
 
 }  // namespace imbrix

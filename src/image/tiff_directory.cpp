@@ -247,9 +247,12 @@ std::optional<TiffChain> readTiffChain(const ByteSource& file, std::size_t upTo)
     const std::uint64_t entries = numbers.get(bytes, numbers.countSize());
     if (entries > file.size()) return chain;
     const std::uint64_t linkAt = next + numbers.countSize() + entries * numbers.entrySize();
-    if (!file.read(linkAt, bytes, numbers.offsetSize())) return chain;
+    if (!file.contains(next, linkAt - next)) return chain;
     chain.directories.push_back(next);
     chain.lastLinkAt = linkAt;
+    // libtiff reads a directory whose link runs past the file's end as the
+    // last page, so it is one: its declared size is judged like any other.
+    if (!file.read(linkAt, bytes, numbers.offsetSize())) return chain;
     next = numbers.get(bytes, numbers.offsetSize());
   }
   chain.complete = true;
@@ -382,6 +385,23 @@ std::optional<TiffAppendix> buildTiffAppendix(const ByteSource& page, const Tiff
   bytes.insert(bytes.end(), values.begin(), values.end());
   if (end + bytes.size() > numbers.maxOffset()) return std::nullopt;
   return appendix;
+}
+
+Splice tiffPageAlone(const ByteSource& file, const TiffChain& chain, std::size_t page) {
+  const Numbers numbers(chain.format);
+  const std::uint64_t directory = chain.directories[page];
+  std::uint8_t countBytes[8];
+  file.read(directory, countBytes, numbers.countSize());
+  const std::uint64_t linkAt = directory + numbers.countSize() +
+                               numbers.get(countBytes, numbers.countSize()) * numbers.entrySize();
+  const std::uint64_t headerEnd = numbers.headerLinkAt() + numbers.offsetSize();
+  Splice alone{
+      sourceRange(0, numbers.headerLinkAt()), ownBytes(tiffOffsetBytes(chain.format, directory)),
+      sourceRange(headerEnd, linkAt - headerEnd), ownBytes(tiffOffsetBytes(chain.format, 0))};
+  // The last directory's link may run past the end of the file.
+  const std::uint64_t afterLink = linkAt + numbers.offsetSize();
+  if (afterLink < file.size()) alone.push_back(sourceRange(afterLink, file.size() - afterLink));
+  return alone;
 }
 
 std::vector<ByteEdit> declareAlphaSample(const ByteSource& file) {

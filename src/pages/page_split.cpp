@@ -1,5 +1,6 @@
 #include "pages/page_split.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -8,10 +9,12 @@
 #include "image/admission.h"
 #include "image/byte_source.h"
 #include "image/icon_directory.h"
+#include "image/library_load.h"
 #include "image/release.h"
 #include "image/save.h"
 #include "image/tiff_alpha.h"
 #include "image/tiff_directories.h"
+#include "image/tiff_directory.h"
 #include "pages/encoded_page.h"
 #include "pages/multipage.h"
 #include "pages/page_directory.h"
@@ -21,6 +24,14 @@
 namespace imbrix {
 
 namespace {
+
+// What every page of one split is read and named with.
+struct Split {
+  const char* multipageFile;
+  const char* prefix;
+  const char* suffix;
+  const TiffDirectories& directories;
+};
 
 // A one-image icon holding the entry's own bytes. The library's icon reader
 // ignores the transparency mask of entries below 32 bits, so an icon it wrote
@@ -34,6 +45,30 @@ bool saveIconEntry(const ByteSource& icon, std::uint16_t kind, const IconEntry& 
   return saveSplice(
       name, icon,
       {ownBytes(iconDirectoryBytes(kind, {alone})), sourceRange(entry.dataOffset, entry.dataSize)});
+}
+
+// Mends the page as the tool reads it, names it from what it then is and
+// writes its file with `save`. `page` holds the delivered image; it is
+// released with the file before a failure.
+template <typename Holder>
+void writePage(const Split& split, int pageNumber, Holder& page, MultipagePtr& file,
+               const std::function<bool(FIBITMAP*, const char*)>& save) {
+  AlphaPage mended = readAlphaAsOtherReadersDo(split.directories, page.get(), split.multipageFile,
+                                               static_cast<std::size_t>(pageNumber));
+  if (mended.unreadable) {
+    release(page, file);
+    fail("Error locking page");
+  }
+  // A page read anew is written as the image it is.
+  FIBITMAP* const image = mended.replacement ? mended.replacement.get() : page.get();
+  const std::string name =
+      buildPageName(split.prefix, pageNumber, FreeImage_GetWidth(image), FreeImage_GetHeight(image),
+                    FreeImage_GetBPP(image), split.suffix);
+  if (!save(image, name.c_str())) {
+    release(mended.replacement, page, file);
+    fail("Failed to save ", name);
+  }
+  release(mended.replacement, page);
 }
 
 }  // namespace
@@ -53,6 +88,7 @@ void splitPages(FREE_IMAGE_FORMAT source, const char* multipageFile, const char*
   }
   const std::vector<DeclaredSize> declared = declaredPageSizes(bytes, directory);
   const TiffDirectories directories(bytes, directory.tiff);
+  const Split split{multipageFile, prefix, suffix, directories};
 
   for (int pageNumber = 0; pageNumber < pageCount; ++pageNumber) {
     const auto index = static_cast<size_t>(pageNumber);
@@ -62,30 +98,34 @@ void splitPages(FREE_IMAGE_FORMAT source, const char* multipageFile, const char*
       release(file);
       fail("Image too large: ", multipageFile);
     }
-    LockedPage page(file.get(), pageNumber);
+    if (source != FIF_TIFF) {
+      LockedPage page(file.get(), pageNumber);
+      if (!page) {
+        release(file);
+        fail("Error locking page");
+      }
+      writePage(split, pageNumber, page, file, [&](FIBITMAP* image, const char* name) {
+        return icon ? saveIconEntry(bytes, icon->kind, icon->entries[index], image, name)
+                    : saveImage(source, image, name);
+      });
+      continue;
+    }
+    // Each page is read as the only page of a file of its own, so that the
+    // library walks no chain of directories to reach it (which made a split
+    // cost the square of the pages), and it reads only pages whose declared
+    // size was judged above.
+    if (index >= declared.size()) {
+      release(file);
+      fail("Error locking page");
+    }
+    const SplicedSource alone(bytes, tiffPageAlone(bytes, *directory.tiff, index));
+    ImagePtr page = loadFromSource(FIF_TIFF, alone, 0);
     if (!page) {
       release(file);
       fail("Error locking page");
     }
-    AlphaPage mended = readAlphaAsOtherReadersDo(directories, page.get(), multipageFile, index);
-    if (mended.unreadable) {
-      release(page, file);
-      fail("Error locking page");
-    }
-    // A page read anew is written as the image it is.
-    FIBITMAP* const image = mended.replacement ? mended.replacement.get() : page.get();
-    const std::string name =
-        buildPageName(prefix, pageNumber, FreeImage_GetWidth(image), FreeImage_GetHeight(image),
-                      FreeImage_GetBPP(image), suffix);
-    // Written in the source format whatever the suffix says.
-    const bool saved =
-        icon ? saveIconEntry(bytes, icon->kind, icon->entries[index], image, name.c_str())
-             : saveImage(source, image, name.c_str());
-    if (!saved) {
-      release(mended.replacement, page, file);
-      fail("Failed to save ", name);
-    }
-    release(mended.replacement, page);
+    writePage(split, pageNumber, page, file,
+              [&](FIBITMAP* image, const char* name) { return saveImage(FIF_TIFF, image, name); });
   }
   release(file);
 }

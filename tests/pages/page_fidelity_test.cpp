@@ -353,6 +353,31 @@ TEST(PageSplitFailures, PageDeclaringAHugeSizeIsRefusedBeforeItIsRead) {
   EXPECT_EQ(dir.entries(), (std::set<std::string>{"m.tif", "p0-4x3-8.tif"}));
 }
 
+// Every page the library decodes is one the tool's directory reader found and
+// judged, also where the chain breaks right after it.
+TEST(PageSplitFailures, HugePageAtABrokenLinkIsRefusedAsTheConvertRefusesIt) {
+  const std::string bytes = [] {
+    for (const HostileFile& file : knownHostileFiles()) {
+      if (std::string(file.name) == "huge-without-link.tif") return file.bytes;
+    }
+    return std::string();
+  }();
+  ASSERT_EQ(bytes.size(), 336u);
+  for (const char* operation : {"-m", "-ctif"}) {
+    SCOPED_TRACE(operation);
+    TempDir dir;
+    writeFile(dir.file("m.tif"), bytes);
+    const std::vector<std::string> arguments =
+        operation == std::string("-m")
+            ? std::vector<std::string>{"-ftif", "-m", "m.tif", "p", ".tif"}
+            : std::vector<std::string>{"-ftif", "-ctif", "m.tif", "o.tif"};
+    const RunResult run = runImbrix(arguments, dir.path(), RunLimits{-1, 20});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.out, "Error: Image too large: m.tif\n");
+    EXPECT_EQ(dir.entries(), std::set<std::string>{"m.tif"});
+  }
+}
+
 // The library reads an icon entry's header from its offset whatever size the
 // directory gives it, so the header is judged the same way.
 TEST(PageSplitFailures, IconEntryDeclaringAHugeSizeIsRefusedWhateverItsRecordSays) {
