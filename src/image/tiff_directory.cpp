@@ -404,6 +404,21 @@ Splice tiffPageAlone(const ByteSource& file, const TiffChain& chain, std::size_t
   return alone;
 }
 
+std::optional<Bytes> tiffPageCopy(const ByteSource& file) {
+  const std::optional<TiffChain> chain = readTiffChain(file, 1);
+  if (!chain) return std::nullopt;
+  const Numbers numbers(chain->format);
+  const std::uint64_t headerSize = numbers.headerLinkAt() + numbers.offsetSize();
+  std::optional<TiffAppendix> page = buildTiffAppendix(file, chain->format, headerSize);
+  if (!page) return std::nullopt;
+  Bytes copy;
+  file.readInto(0, numbers.headerLinkAt(), copy);
+  const Bytes link = tiffOffsetBytes(chain->format, page->directoryOffset);
+  copy.insert(copy.end(), link.begin(), link.end());
+  copy.insert(copy.end(), page->bytes.begin(), page->bytes.end());
+  return copy;
+}
+
 std::vector<ByteEdit> declareAlphaSample(const ByteSource& file) {
   const std::optional<TiffChain> chain = readTiffChain(file, 1);
   if (!chain || chain->directories.empty()) return {};

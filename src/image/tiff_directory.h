@@ -58,6 +58,11 @@ std::vector<TiffPageCoding> tiffPageCodings(const ByteSource& file, const TiffCh
 // page reads that directory and no other.
 Splice tiffPageAlone(const ByteSource& file, const TiffChain& chain, std::size_t page);
 
+// A one-page TIFF holding the first page of `file` as it is: every field, its
+// strips or tiles as stored, its byte order and offset size; only the strips'
+// offsets are new. Nothing where the page cannot be moved (buildTiffAppendix).
+std::optional<Bytes> tiffPageCopy(const ByteSource& file);
+
 // What a TIFF gains at its end to hold one more page: the page's strips or
 // tiles as encoded, then its directory, all laid out for `target` from the
 // offset `end` on.

@@ -47,6 +47,16 @@ bool saveIconEntry(const ByteSource& icon, std::uint16_t kind, const IconEntry& 
       {ownBytes(iconDirectoryBytes(kind, {alone})), sourceRange(entry.dataOffset, entry.dataSize)});
 }
 
+// A one-page TIFF holding the page's own directory and data, so that a page
+// is never decoded and encoded again on its way out and every reader reads
+// it as before; the library's encoding of the decoded page where the page
+// cannot be moved as it is.
+bool saveTiffPage(const ByteSource& alone, FIBITMAP* page, const char* name) {
+  std::optional<Bytes> copy = tiffPageCopy(alone);
+  if (!copy) return saveImage(FIF_TIFF, page, name);
+  return saveSplice(name, alone, {ownBytes(std::move(*copy))});
+}
+
 // Mends the page as the tool reads it, names it from what it then is and
 // writes its file with `save`. `page` holds the delivered image; it is
 // released with the file before a failure.
@@ -125,7 +135,7 @@ void splitPages(FREE_IMAGE_FORMAT source, const char* multipageFile, const char*
       fail("Error locking page");
     }
     writePage(split, pageNumber, page, file,
-              [&](FIBITMAP* image, const char* name) { return saveImage(FIF_TIFF, image, name); });
+              [&](FIBITMAP* image, const char* name) { return saveTiffPage(alone, image, name); });
   }
   release(file);
 }
