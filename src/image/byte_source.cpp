@@ -38,6 +38,13 @@ bool DescriptorSource::read(std::uint64_t offset, void* buffer, std::size_t leng
   return true;
 }
 
+bool DescriptorSource::sameFileAs(int other) const {
+  struct stat mine;
+  struct stat theirs;
+  return fstat(descriptor_, &mine) == 0 && fstat(other, &theirs) == 0 &&
+         mine.st_dev == theirs.st_dev && mine.st_ino == theirs.st_ino;
+}
+
 bool DescriptorSource::readDirectly(std::uint64_t offset, void* buffer, std::size_t length) const {
   auto* into = static_cast<char*>(buffer);
   while (length > 0) {

@@ -36,6 +36,9 @@ class DescriptorSource : public ByteSource {
   std::uint64_t size() const override { return size_; }
   bool read(std::uint64_t offset, void* buffer, std::size_t length) const override;
 
+  // True when `other` is open on the very file this source reads.
+  bool sameFileAs(int other) const;
+
  protected:
   int descriptor() const { return descriptor_; }
 
