@@ -395,9 +395,17 @@ Splice tiffPageAlone(const ByteSource& file, const TiffChain& chain, std::size_t
   const std::uint64_t linkAt = directory + numbers.countSize() +
                                numbers.get(countBytes, numbers.countSize()) * numbers.entrySize();
   const std::uint64_t headerEnd = numbers.headerLinkAt() + numbers.offsetSize();
-  Splice alone{
-      sourceRange(0, numbers.headerLinkAt()), ownBytes(tiffOffsetBytes(chain.format, directory)),
-      sourceRange(headerEnd, linkAt - headerEnd), ownBytes(tiffOffsetBytes(chain.format, 0))};
+  // The header is made anew rather than read, so that a reader of a page
+  // late in a large file never goes back to its start.
+  Bytes header(2, chain.format.bigEndian ? 'M' : 'I');
+  numbers.append(header, chain.format.bigTiff ? 43 : 42, 2);
+  if (chain.format.bigTiff) {
+    numbers.append(header, 8, 2);  // the size of an offset
+    numbers.append(header, 0, 2);
+  }
+  Splice alone{ownBytes(std::move(header)), ownBytes(tiffOffsetBytes(chain.format, directory)),
+               sourceRange(headerEnd, linkAt - headerEnd),
+               ownBytes(tiffOffsetBytes(chain.format, 0))};
   // The last directory's link may run past the end of the file.
   const std::uint64_t afterLink = linkAt + numbers.offsetSize();
   if (afterLink < file.size()) alone.push_back(sourceRange(afterLink, file.size() - afterLink));
