@@ -15,12 +15,13 @@
 
 namespace imbrix {
 
-namespace {
-
 ImagePtr loadFromSource(FREE_IMAGE_FORMAT format, const ByteSource& source, int flags) {
   SourceStream stream(source);
   return ImagePtr(FreeImage_LoadFromHandle(format, stream.io(), stream.handle(), flags));
 }
+
+namespace {
+
 
 // The bitmap as the reader takes it, when that is not the file as it
 // stands. The run-length codes matter only when the pixels are decoded.

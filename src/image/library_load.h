@@ -23,4 +23,8 @@ namespace imbrix {
 // file stores them, whatever its gAMA chunk says.
 ImagePtr loadWithLibrary(FREE_IMAGE_FORMAT format, const ByteSource& file, int requestedFlags);
 
+// Reads the bytes of a file that the tool has put together as one image with
+// the library's reader of `format` and `flags`, through the tool's stream.
+ImagePtr loadFromSource(FREE_IMAGE_FORMAT format, const ByteSource& source, int flags);
+
 }  // namespace imbrix

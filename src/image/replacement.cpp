@@ -7,13 +7,13 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "image/fault_guard.h"
+#include "image/interrupts_held.h"
 #include "image/written_files.h"
 
 namespace imbrix {
@@ -76,26 +76,6 @@ std::string randomSuffix() {
   }
   return suffix;
 }
-
-// The interrupts whose handler removes the temporary file it has been told
-// of: held back while a name is made and noted, so that no named file exists
-// that the handler does not know, and while a file is written in place, so
-// that an interrupt finds it either old or new.
-class InterruptsHeld {
- public:
-  InterruptsHeld() {
-    sigset_t interrupts;
-    sigemptyset(&interrupts);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&interrupts, signal);
-    sigprocmask(SIG_BLOCK, &interrupts, &previous_);
-  }
-  ~InterruptsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
-  InterruptsHeld(const InterruptsHeld&) = delete;
-  InterruptsHeld& operator=(const InterruptsHeld&) = delete;
-
- private:
-  sigset_t previous_;
-};
 
 // Like mkstemp, but the file gets the mode any new file gets (0666 less the
 // umask) rather than 0600, so that a new target needs no chmod afterwards.

@@ -258,9 +258,12 @@ std::optional<TiffChain> readTiffChain(const ByteSource& file, std::size_t upTo)
     const std::uint64_t entries = numbers.get(bytes, numbers.countSize());
     if (entries > file.size()) return chain;
     const std::uint64_t linkAt = next + numbers.countSize() + entries * numbers.entrySize();
-    if (!file.read(linkAt, bytes, numbers.offsetSize())) return chain;
+    if (!file.contains(next, linkAt - next)) return chain;
     chain.directories.push_back(next);
     chain.lastLinkAt = linkAt;
+    // libtiff reads a directory whose link runs past the file's end as the
+    // last page, so it is one: its declared size is judged like any other.
+    if (!file.read(linkAt, bytes, numbers.offsetSize())) return chain;
     next = numbers.get(bytes, numbers.offsetSize());
   }
   chain.complete = true;
@@ -391,6 +394,46 @@ std::optional<TiffAppendix> buildTiffAppendix(const ByteSource& page, const Tiff
   bytes.insert(bytes.end(), values.begin(), values.end());
   if (end + bytes.size() > numbers.maxOffset()) return std::nullopt;
   return appendix;
+}
+
+Splice tiffPageAlone(const ByteSource& file, const TiffChain& chain, std::size_t page) {
+  const Numbers numbers(chain.format);
+  const std::uint64_t directory = chain.directories[page];
+  std::uint8_t countBytes[8];
+  file.read(directory, countBytes, numbers.countSize());
+  const std::uint64_t linkAt = directory + numbers.countSize() +
+                               numbers.get(countBytes, numbers.countSize()) * numbers.entrySize();
+  const std::uint64_t headerEnd = numbers.headerLinkAt() + numbers.offsetSize();
+  // The header is made anew rather than read, so that a reader of a page
+  // late in a large file never goes back to its start.
+  Bytes header(2, chain.format.bigEndian ? 'M' : 'I');
+  numbers.append(header, chain.format.bigTiff ? 43 : 42, 2);
+  if (chain.format.bigTiff) {
+    numbers.append(header, 8, 2);  // the size of an offset
+    numbers.append(header, 0, 2);
+  }
+  Splice alone{ownBytes(std::move(header)), ownBytes(tiffOffsetBytes(chain.format, directory)),
+               sourceRange(headerEnd, linkAt - headerEnd),
+               ownBytes(tiffOffsetBytes(chain.format, 0))};
+  // The last directory's link may run past the end of the file.
+  const std::uint64_t afterLink = linkAt + numbers.offsetSize();
+  if (afterLink < file.size()) alone.push_back(sourceRange(afterLink, file.size() - afterLink));
+  return alone;
+}
+
+std::optional<Bytes> tiffPageCopy(const ByteSource& file) {
+  const std::optional<TiffChain> chain = readTiffChain(file, 1);
+  if (!chain) return std::nullopt;
+  const Numbers numbers(chain->format);
+  const std::uint64_t headerSize = numbers.headerLinkAt() + numbers.offsetSize();
+  std::optional<TiffAppendix> page = buildTiffAppendix(file, chain->format, headerSize);
+  if (!page) return std::nullopt;
+  Bytes copy;
+  file.readInto(0, numbers.headerLinkAt(), copy);
+  const Bytes link = tiffOffsetBytes(chain->format, page->directoryOffset);
+  copy.insert(copy.end(), link.begin(), link.end());
+  copy.insert(copy.end(), page->bytes.begin(), page->bytes.end());
+  return copy;
 }
 
 std::vector<ByteEdit> declareAlphaSample(const ByteSource& file) {

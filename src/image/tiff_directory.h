@@ -6,6 +6,7 @@
 
 #include "image/byte_source.h"
 #include "image/declared_size.h"
+#include "image/splice.h"
 
 namespace imbrix {
 
@@ -62,6 +63,17 @@ struct TiffPageCoding {
 };
 std::vector<TiffPageCoding> tiffPageCodings(const ByteSource& file, const TiffChain& chain,
                                             std::size_t upTo);
+
+// The file as a TIFF of directory `page` of the chain alone: the header links
+// to it and its own link ends the chain, every other byte stays where it
+// stands, so that each offset in it still holds and a reader of its first
+// page reads that directory and no other.
+Splice tiffPageAlone(const ByteSource& file, const TiffChain& chain, std::size_t page);
+
+// A one-page TIFF holding the first page of `file` as it is: every field, its
+// strips or tiles as stored, its byte order and offset size; only the strips'
+// offsets are new. Nothing where the page cannot be moved (buildTiffAppendix).
+std::optional<Bytes> tiffPageCopy(const ByteSource& file);
 
 // What a TIFF gains at its end to hold one more page: the page's strips or
 // tiles as encoded, then its directory, all laid out for `target` from the

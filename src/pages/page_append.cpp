@@ -10,6 +10,7 @@
 #include "image/fault_guard.h"
 #include "image/file_lock.h"
 #include "image/icon_directory.h"
+#include "image/in_place_append.h"
 #include "image/load.h"
 #include "image/release.h"
 #include "image/replacement.h"
@@ -31,8 +32,8 @@ bool holdsOnePageOnly(FREE_IMAGE_FORMAT format) {
 
 // The page-count check of the new file, read anew from disk with the same
 // reader that judged the old one.
-bool holdsPages(FREE_IMAGE_FORMAT format, const char* path, std::size_t pageCount) {
-  const PageDirectory directory = readPageDirectory(format, FileSource(path));
+bool holdsPages(FREE_IMAGE_FORMAT format, const ByteSource& file, std::size_t pageCount) {
+  const PageDirectory directory = readPageDirectory(format, file);
   return directory.complete() && directory.pageCount() == pageCount;
 }
 
@@ -81,24 +82,18 @@ std::optional<Splice> joinIcon(const IconDirectory& former, std::uint64_t fileSi
                 sourceRange(dataStart, fileSize - dataStart), ownBytes(std::move(addedData))};
 }
 
-// The TIFF with one more directory at its end: every former byte stays where
-// it is but the last directory's link, which now points at the new one.
-std::optional<Splice> joinTiff(const TiffChain& former, std::uint64_t fileSize,
-                               const ByteSource& encoded) {
-  std::optional<TiffAppendix> appendix = buildTiffAppendix(encoded, former.format, fileSize);
-  if (!appendix) return std::nullopt;
-  Bytes link = tiffOffsetBytes(former.format, appendix->directoryOffset);
-  const std::uint64_t afterLink = former.lastLinkAt + link.size();
-  return Splice{sourceRange(0, former.lastLinkAt), ownBytes(std::move(link)),
-                sourceRange(afterLink, fileSize - afterLink), ownBytes(std::move(appendix->bytes))};
-}
-
-// The file with the page joined to it: `encoded` as the library's writer
-// encoded the page, `pageFile` the bytes it was read from.
-std::optional<Splice> joinPage(const PageDirectory& former, std::uint64_t fileSize,
-                               const ByteSource& pageFile, const ByteSource& encoded) {
-  if (former.tiff) return joinTiff(*former.tiff, fileSize, encoded);
-  return joinIcon(*former.icon, fileSize, iconToAppend(pageFile, encoded));
+// The TIFF with one more directory at its end, written in place: every
+// former byte stays where it is but the last directory's link, which is
+// written last and then points at the new one.
+bool appendToTiff(const InputFile& file, const TiffChain& former, std::size_t pageCount,
+                  const ByteSource& encoded) {
+  const std::optional<TiffAppendix> appendix =
+      buildTiffAppendix(encoded, former.format, file.bytes().size());
+  if (!appendix) return false;
+  const ByteEdit link{former.lastLinkAt, tiffOffsetBytes(former.format, appendix->directoryOffset)};
+  return appendInPlace(file, appendix->bytes, link, [&](const ByteSource& grown) {
+    return holdsPages(FIF_TIFF, grown, pageCount + 1);
+  });
 }
 
 }  // namespace
@@ -106,10 +101,11 @@ std::optional<Splice> joinPage(const PageDirectory& former, std::uint64_t fileSi
 // Through its multipage interface the library would rewrite the whole file
 // at the close, decoding and encoding every former page again, which loses
 // what its readers do not keep and costs time in proportion to the file. So
-// only the new page goes through the library's writer; the tool joins the
-// encoded page to the file's own bytes in a copy beside it, which replaces
-// the file only once complete. Everything from the first look at the
-// multipage file to that replacement is one read-modify-write.
+// only the new page goes through the library's writer, and the tool joins the
+// encoded page to the file's own bytes: a TIFF grows in place by the page, an
+// icon, whose directory at its start grows too, is written anew in a copy
+// beside it, which replaces it only once complete. Everything from the first
+// look at the multipage file to the last write is one read-modify-write.
 void appendPage(FREE_IMAGE_FORMAT source, const char* multipageFile, const char* singlePageFile) {
   if (holdsOnePageOnly(source)) fail("Format cannot hold several pages: ", multipageFile);
   // Runs onto the same file wait for each other, so that none loses a page.
@@ -129,8 +125,11 @@ void appendPage(FREE_IMAGE_FORMAT source, const char* multipageFile, const char*
     fail("Failed to load multipage file ", multipageFile);
   }
 
-  Replacement copy(multipageFile, Durability::Synced, Replacement::Access::Name);
-  if (!copy.created()) fail("Failed to load multipage file ", multipageFile);
+  std::optional<Replacement> copy;
+  if (former.icon) {
+    copy.emplace(multipageFile, Durability::Synced, Replacement::Access::Name);
+    if (!copy->created()) fail("Failed to load multipage file ", multipageFile);
+  }
 
   const InputFile pageFile(singlePageFile);
   LoadResult loaded = loadImage(source, pageFile);
@@ -146,10 +145,17 @@ void appendPage(FREE_IMAGE_FORMAT source, const char* multipageFile, const char*
     fail("Failed to save ", multipageFile);
   }
 
+  if (former.tiff) {
+    if (!appendToTiff(lock.file(), *former.tiff, former.pageCount(), page.bytes())) {
+      fail("Failed to save ", multipageFile);
+    }
+    return;
+  }
   const std::optional<Splice> joined =
-      joinPage(former, file.size(), pageFile.bytes(), page.bytes());
-  if (!joined || !writeSplice(copy.releaseDescriptor(), file, *joined) ||
-      !holdsPages(source, copy.temporaryPath().c_str(), former.pageCount() + 1) || !copy.commit()) {
+      joinIcon(*former.icon, file.size(), iconToAppend(pageFile.bytes(), page.bytes()));
+  if (!joined || !writeSplice(copy->releaseDescriptor(), file, *joined) ||
+      !holdsPages(source, FileSource(copy->temporaryPath().c_str()), former.pageCount() + 1) ||
+      !copy->commit()) {
     release(copy);
     fail("Failed to save ", multipageFile);
   }

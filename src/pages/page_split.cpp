@@ -1,5 +1,6 @@
 #include "pages/page_split.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,10 +10,12 @@
 #include "image/byte_source.h"
 #include "image/icon_directory.h"
 #include "image/input_file.h"
+#include "image/library_load.h"
 #include "image/release.h"
 #include "image/save.h"
 #include "image/tiff_alpha.h"
 #include "image/tiff_directories.h"
+#include "image/tiff_directory.h"
 #include "image/tiff_samples.h"
 #include "pages/encoded_page.h"
 #include "pages/multipage.h"
@@ -23,6 +26,14 @@
 namespace imbrix {
 
 namespace {
+
+// What every page of one split is read and named with.
+struct Split {
+  const InputFile& input;
+  const char* prefix;
+  const char* suffix;
+  const TiffDirectories& directories;
+};
 
 // A one-image icon holding the entry's own bytes. The library's icon reader
 // ignores the transparency mask of entries below 32 bits, so an icon it wrote
@@ -38,17 +49,42 @@ bool saveIconEntry(const ByteSource& icon, std::uint16_t kind, const IconEntry& 
       {ownBytes(iconDirectoryBytes(kind, {alone})), sourceRange(entry.dataOffset, entry.dataSize)});
 }
 
-// Writes the page file of `image`, named from it into `name`: false when the
-// writer refuses it.
-bool writePageFile(FREE_IMAGE_FORMAT source, const ByteSource& bytes,
-                   const std::optional<IconDirectory>& icon, int pageNumber, FIBITMAP* image,
-                   const char* prefix, const char* suffix, std::string& name) {
-  name = buildPageName(prefix, pageNumber, FreeImage_GetWidth(image), FreeImage_GetHeight(image),
-                       FreeImage_GetBPP(image), suffix);
-  // Written in the source format whatever the suffix says.
-  return icon ? saveIconEntry(bytes, icon->kind, icon->entries[static_cast<size_t>(pageNumber)],
-                              image, name.c_str())
-              : saveImage(source, image, name.c_str());
+// A one-page TIFF holding the page's own directory and data, so that a page
+// is never decoded and encoded again on its way out and every reader reads
+// it as before; the library's encoding of the decoded page where the page
+// cannot be moved as it is.
+bool saveTiffPage(const ByteSource& alone, FIBITMAP* page, const char* name) {
+  std::optional<Bytes> copy = tiffPageCopy(alone);
+  if (!copy) return saveImage(FIF_TIFF, page, name);
+  return saveSplice(name, alone, {ownBytes(std::move(*copy))});
+}
+
+// A page file is named from the image the tool reads the page as.
+std::string pageName(const Split& split, int pageNumber, FIBITMAP* image) {
+  return buildPageName(split.prefix, pageNumber, FreeImage_GetWidth(image),
+                       FreeImage_GetHeight(image), FreeImage_GetBPP(image), split.suffix);
+}
+
+// Mends the page as the tool reads it, names it from what it then is and
+// writes its file with `save`. `page` holds the delivered image; it is
+// released with the file before a failure.
+template <typename Holder>
+void writePage(const Split& split, int pageNumber, Holder& page, MultipageFile& file,
+               const std::function<bool(FIBITMAP*, const char*)>& save) {
+  AlphaPage mended = readAlphaAsOtherReadersDo(split.directories, page.get(), split.input,
+                                               static_cast<std::size_t>(pageNumber));
+  if (mended.unreadable) {
+    release(page, file);
+    fail("Error locking page");
+  }
+  // A page read anew is written as the image it is.
+  FIBITMAP* const image = mended.replacement ? mended.replacement.get() : page.get();
+  const std::string name = pageName(split, pageNumber, image);
+  if (!save(image, name.c_str())) {
+    release(mended.replacement, page, file);
+    fail("Failed to save ", name);
+  }
+  release(mended.replacement, page);
 }
 
 }  // namespace
@@ -69,6 +105,7 @@ void splitPages(FREE_IMAGE_FORMAT source, const char* multipageFile, const char*
   }
   const std::vector<DeclaredSize> declared = declaredPageSizes(bytes, directory);
   const TiffDirectories directories(bytes, directory.tiff);
+  const Split split{input, prefix, suffix, directories};
 
   for (int pageNumber = 0; pageNumber < pageCount; ++pageNumber) {
     const auto index = static_cast<size_t>(pageNumber);
@@ -78,37 +115,48 @@ void splitPages(FREE_IMAGE_FORMAT source, const char* multipageFile, const char*
       release(file);
       fail("Image too large: ", multipageFile);
     }
-    std::string name;
-    // A page the library's reader refuses is read without it, never locked.
+    if (source != FIF_TIFF) {
+      LockedPage page(file.get(), pageNumber);
+      if (!page) {
+        release(file);
+        fail("Error locking page");
+      }
+      writePage(split, pageNumber, page, file, [&](FIBITMAP* image, const char* name) {
+        return icon ? saveIconEntry(bytes, icon->kind, icon->entries[index], image, name)
+                    : saveImage(source, image, name);
+      });
+      continue;
+    }
+    // Each page is read as the only page of a file of its own, so that the
+    // library walks no chain of directories to reach it (which made a split
+    // cost the square of the pages), and it reads only pages whose declared
+    // size was judged above.
+    if (index >= declared.size()) {
+      release(file);
+      fail("Error locking page");
+    }
+    const SplicedSource alone(bytes, tiffPageAlone(bytes, *directory.tiff, index));
+    // A page the library's reader refuses is read without it.
     if (directories.readWithoutTheLibrary(index)) {
-      ImagePtr image = readTiffPageSamples(bytes, index);
+      ImagePtr image = readTiffPageSamples(alone, 0);
       if (!image) {
         release(file);
         fail("Error locking page");
       }
-      if (!writePageFile(source, bytes, icon, pageNumber, image.get(), prefix, suffix, name)) {
+      const std::string name = pageName(split, pageNumber, image.get());
+      if (!saveTiffPage(alone, image.get(), name.c_str())) {
         release(image, file);
         fail("Failed to save ", name);
       }
       continue;
     }
-    LockedPage page(file.get(), pageNumber);
+    ImagePtr page = loadFromSource(FIF_TIFF, alone, 0);
     if (!page) {
       release(file);
       fail("Error locking page");
     }
-    AlphaPage mended = readAlphaAsOtherReadersDo(directories, page.get(), input, index);
-    if (mended.unreadable) {
-      release(page, file);
-      fail("Error locking page");
-    }
-    // A page read anew is written as the image it is.
-    FIBITMAP* const image = mended.replacement ? mended.replacement.get() : page.get();
-    if (!writePageFile(source, bytes, icon, pageNumber, image, prefix, suffix, name)) {
-      release(mended.replacement, page, file);
-      fail("Failed to save ", name);
-    }
-    release(mended.replacement, page);
+    writePage(split, pageNumber, page, file,
+              [&](FIBITMAP* image, const char* name) { return saveTiffPage(alone, image, name); });
   }
   release(file);
 }

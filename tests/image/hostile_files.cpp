@@ -100,6 +100,19 @@ std::string hugeTwoLevelTiff() {
   return file.le32(0).str();
 }
 
+// A 336-byte TIFF whose one directory declares a 1073741824 x 32 grey page
+// and ends the file before its link to the next: libtiff reads it as the
+// last page.
+std::string hugePageWithoutLink() {
+  const unsigned entries[9][3] = {{256, 4, 1u << 30}, {257, 3, 32}, {258, 3, 8}, {259, 3, 1},
+                                  {262, 3, 1}, {273, 4, 8}, {277, 3, 1}, {278, 3, 32},
+                                  {279, 4, 218}};
+  ByteWriter file;
+  file.text("II").le16(42).le32(226).fill(218, 0).le16(9);
+  for (const auto& entry : entries) file.tiffEntry(entry[0], entry[1], entry[2]);
+  return file.str();
+}
+
 // clang-format on
 
 }  // namespace
@@ -124,6 +137,7 @@ std::vector<HostileFile> knownHostileFiles() {
       {"rle-cut-short.tga", FIF_TARGA,
        targaHeader(0, 10, 4, 4, 16) + std::string(1, '\x0b') + std::string(8, '\x40')},
       {"huge-two-level.tif", FIF_TIFF, hugeTwoLevelTiff()},
+      {"huge-without-link.tif", FIF_TIFF, hugePageWithoutLink()},
   };
 }
 

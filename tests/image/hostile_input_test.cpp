@@ -113,6 +113,7 @@ TEST(HostileFiles, EachEndsWithItsOwnVerdict) {
       {"rle-colour-map-past-end.tga", "Error: Failed to load in\n"},
       {"rle-cut-short.tga", "Error: Failed to load in\n"},
       {"huge-two-level.tif", "Error: Image too large: in\n"},
+      {"huge-without-link.tif", "Error: Image too large: in\n"},
   };
   const std::vector<HostileFile> files = knownHostileFiles();
   ASSERT_EQ(files.size(), std::size(verdicts));

@@ -270,11 +270,18 @@ TEST(PaletteTiffWithoutSamplesPerPixel, IsTheOpaqueOneSampleImageItDeclares) {
   ASSERT_TRUE(tile);
   EXPECT_EQ(FreeImage_GetTransparencyCount(tile.get()), 0u);
 
+  // The page files hold the pages as they are, which the tool reads so again.
   const RunResult split = runImbrix({"-ftif", "-m", "two.tif", "p", ".tif"}, dir.path());
   EXPECT_EQ(split.exitCode, 0);
   EXPECT_EQ(split.out, "");
-  expectOpaquePalettePage(loadBack(FIF_TIFF, dir.file("p0-8x4-8.tif")).get(), first.get());
-  expectOpaquePalettePage(loadBack(FIF_TIFF, dir.file("p1-8x4-8.tif")).get(), second.get());
+  const std::pair<const char*, FIBITMAP*> pages[] = {{"p0-8x4-8.tif", first.get()},
+                                                     {"p1-8x4-8.tif", second.get()}};
+  for (const auto& [name, expected] : pages) {
+    SCOPED_TRACE(name);
+    const std::string png = std::string(name) + ".png";
+    ASSERT_EQ(runImbrix({"-ftif", "-cpng", name, png}, dir.path()).exitCode, 0);
+    expectOpaquePalettePage(loadBack(FIF_PNG, dir.file(png)).get(), expected);
+  }
 }
 
 TEST(PaletteTiffWithoutSamplesPerPixel, DeclaredTransparencyIsKept) {

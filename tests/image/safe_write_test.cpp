@@ -304,9 +304,11 @@ TEST(Interrupted, RunsLeaveTheOldOrTheNewFileAndNothingElse) {
   }
 }
 
-// -i and -a put the new file on the disk before it takes the old one's place,
-// and the folder after; other operations leave that to the system.
-TEST(Durability, InPlaceRewritesAreSyncedBeforeAndAfterTheRename) {
+// -i puts the new file on the disk before it takes the old one's place, and
+// the folder after; -a of a TIFF puts the new page on the disk before the link
+// that makes it part of the file, and the link after; other operations leave
+// that to the system.
+TEST(Durability, InPlaceRewritesAreSyncedBeforeAndAfterTheyTakeEffect) {
   TempDir dir;
   saveFixture(FIF_TARGA, makePatternImage(8, 8, 24).get(), dir.file("sheet.tga"));
   saveFixture(FIF_TARGA, makePatternImage(8, 8, 24, 2).get(), dir.file("tile.tga"));
@@ -334,7 +336,7 @@ TEST(Durability, InPlaceRewritesAreSyncedBeforeAndAfterTheRename) {
   };
   EXPECT_EQ(calls({"-ftga", "-i", "-w8", "-h8", "-c0", "sheet.tga", "tile.tga"}),
             "fsync rename fsync ");
-  EXPECT_EQ(calls({"-ftif", "-a", "m.tif", "page.tif"}), "fsync rename fsync ");
+  EXPECT_EQ(calls({"-ftif", "-a", "m.tif", "page.tif"}), "fsync fsync ");
   EXPECT_EQ(calls({"-ftga", "-ctga", "sheet.tga", "out.tga"}), "");
 }
 

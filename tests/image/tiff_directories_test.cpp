@@ -72,7 +72,9 @@ TEST(TiffDirectories, EndsWhereTheChainLoopsOrLeavesTheFile) {
   EXPECT_EQ(countIn(looping), 2u);
   EXPECT_EQ(countIn(chain(false, false, {true, true}, 1u << 30)), 2u);
   const std::string whole = chain(false, false, {true, true});
-  EXPECT_EQ(countIn(whole.substr(0, whole.size() - 1)), 1u);
+  // A last directory whose link runs past the end is a page, as libtiff reads it.
+  EXPECT_EQ(countIn(whole.substr(0, whole.size() - 1)), 2u);
+  EXPECT_EQ(countIn(whole.substr(0, whole.size() - 5)), 1u);
   EXPECT_EQ(countIn("II*"), 0u);
   EXPECT_EQ(countIn("not a TIFF at all"), 0u);
 }

@@ -32,10 +32,14 @@ TEST(TiffChain, IsFollowedToItsEndOrMarkedIncomplete) {
   Bytes looped = two;
   std::copy(two.begin() + 4, two.begin() + 8, looped.end() - 4);  // back to the first
   EXPECT_FALSE(chainOf(looped).complete);
-  Bytes cut(two.begin(), two.end() - 2);  // the last link runs past the end
+  // The last link runs past the end: libtiff reads that directory as the
+  // last page all the same.
+  Bytes cut(two.begin(), two.end() - 2);
   const TiffChain short_ = chainOf(cut);
   EXPECT_FALSE(short_.complete);
-  EXPECT_EQ(short_.directories.size(), 1u);
+  EXPECT_EQ(short_.directories.size(), 2u);
+  Bytes entriesCut(two.begin(), two.end() - 6);  // so do its last entry's bytes
+  EXPECT_EQ(chainOf(entriesCut).directories.size(), 1u);
 
   const Bytes notTiff = {'I', 'I', 43, 0, 4, 0, 0, 0,
                          16,  0,   0,  0, 0, 0, 0, 0};  // BigTIFF, 4-byte offsets

@@ -1,12 +1,20 @@
 // -a as a user meets it: the pages the file holds afterwards, and a file left
 // exactly as it was, with no working file beside it, whenever a run fails.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "pages/page_fixtures.h"
+#include "support/images.h"
 #include "support/run.h"
 #include "support/temp_dir.h"
 
@@ -140,6 +148,122 @@ TEST(PageAppendFailures, UnreadablePageLeavesTheFileAsItWas) {
     EXPECT_EQ(run.out, c.out);
     EXPECT_EQ(readFile(dir.file("icon.ico")), before);
     EXPECT_EQ(dir.entries(), (std::set<std::string>{"icon.ico", "page.png"}));
+  }
+}
+
+struct stat statOf(const std::string& path) {
+  struct stat info {};
+  EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
+  return info;
+}
+
+// A TIFF grows in place: the same file, reached by every link to it, with its
+// extended attributes, the former bytes where they were.
+TEST(PageAppendInPlace, TheFileKeepsItsInodeLinksAndAttributes) {
+  TempDir dir;
+  const ImagePtr first = makePage(20, 10, 24, 1);
+  const ImagePtr added = makePage(9, 7, 32, 2);
+  writeMultipage(FIF_TIFF, dir.file("scan.tif"), {first.get()});
+  writeMultipage(FIF_TIFF, dir.file("page.tif"), {added.get()});
+  ASSERT_EQ(link(dir.file("scan.tif").c_str(), dir.file("linked.tif").c_str()), 0);
+  ASSERT_EQ(setxattr(dir.file("scan.tif").c_str(), "user.origin", "scanner", 7, 0), 0);
+  const struct stat before = statOf(dir.file("scan.tif"));
+  const std::string formerBytes = readFile(dir.file("scan.tif"));
+
+  const RunResult run = runImbrix({"-ftif", "-a", "scan.tif", "page.tif"}, dir.path());
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.out, "");
+  const struct stat after = statOf(dir.file("scan.tif"));
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_nlink, 2u);
+  EXPECT_EQ(after.st_mode, before.st_mode);
+  char origin[16] = {};
+  EXPECT_EQ(getxattr(dir.file("scan.tif").c_str(), "user.origin", origin, sizeof origin), 7);
+  EXPECT_STREQ(origin, "scanner");
+  EXPECT_EQ(readFile(dir.file("linked.tif")), readFile(dir.file("scan.tif")));
+  EXPECT_EQ(dir.entries(), (std::set<std::string>{"scan.tif", "linked.tif", "page.tif"}));
+  expectPages(FIF_TIFF, dir.file("scan.tif"), {first.get(), added.get()});
+  // The former bytes are the start of the file, but for the last link.
+  const std::string grown = readFile(dir.file("scan.tif"));
+  size_t differing = 0;
+  for (size_t i = 0; i < formerBytes.size(); ++i) differing += formerBytes[i] != grown[i];
+  EXPECT_LE(differing, 4u);
+}
+
+// A run that fails anywhere leaves the very file as it was, byte for byte.
+TEST(PageAppendInPlace, FailuresLeaveTheFileAsItWas) {
+  struct FailureCase {
+    const char* what;
+    const char* page;
+    long sizeLimit;  // beyond the file's former size; -1 for none
+    const char* out;
+  };
+  const FailureCase cases[] = {
+      {"a full disk early in the page", "page.tif", 100, "Error: Failed to save m.tif\n"},
+      {"a full disk late in the page", "page.tif", 3000,
+       "Error: Failed to save m.tif\n"},
+      {"a page that cannot be read", "missing.tif", -1,
+       "Error: FreeImage_Load: failed to open file missing.tif\n"
+       "Error: Failed to load missing.tif\n"},
+  };
+  for (const FailureCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    writeMultipage(FIF_TIFF, dir.file("m.tif"), {makePage(40, 30, 24, 1).get()});
+    saveFixture(FIF_TIFF, noiseImage(32, 24, 2).get(), dir.file("page.tif"));
+    const std::string before = readFile(dir.file("m.tif"));
+    const ino_t inode = statOf(dir.file("m.tif")).st_ino;
+    const long limit = c.sizeLimit < 0 ? -1 : static_cast<long>(before.size()) + c.sizeLimit;
+
+    const RunResult run =
+        runImbrix({"-ftif", "-a", "m.tif", c.page}, dir.path(), RunLimits{limit, 120});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(readFile(dir.file("m.tif")), before);
+    EXPECT_EQ(statOf(dir.file("m.tif")).st_ino, inode);
+    EXPECT_EQ(dir.entries(), (std::set<std::string>{"m.tif", "page.tif"}));
+  }
+}
+
+// SIGKILL, which nothing can catch, at any moment of an append of a large
+// page: every reader then reads the former pages, byte for byte, or those and
+// the new one.
+TEST(PageAppendInPlace, KilledRunsLeaveTheFormerPagesOrOneMore) {
+  TempDir dir;
+  const ImagePtr former = makePage(64, 64, 24, 1);
+  const ImagePtr added = noiseImage(1024, 32, 3);
+  writeMultipage(FIF_TIFF, dir.file("m.tif"), {former.get(), former.get()});
+  saveFixture(FIF_TIFF, added.get(), dir.file("page.tif"));
+  const std::string old = readFile(dir.file("m.tif"));
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(runImbrix({"-ftif", "-a", "m.tif", "page.tif"}, dir.path()).exitCode, 0);
+  const auto took = std::chrono::steady_clock::now() - start;
+
+  std::mt19937 random(20261217);
+  for (int trial = 0; trial < 8; ++trial) {
+    SCOPED_TRACE(trial);
+    writeFile(dir.file("m.tif"), old);
+    const auto delay = std::chrono::duration_cast<std::chrono::microseconds>(took) *
+                       std::uniform_int_distribution<int>(0, 120)(random) / 100;
+    runImbrix({"-ftif", "-a", "m.tif", "page.tif"}, dir.path(), {}, [&](pid_t child) {
+      std::this_thread::sleep_for(delay);
+      kill(child, SIGKILL);
+    });
+    const std::vector<ImagePtr> pages = readPages(FIF_TIFF, dir.file("m.tif"));
+    ASSERT_TRUE(pages.size() == 2 || pages.size() == 3) << pages.size();
+    for (size_t i = 0; i < 2; ++i) expectSameImage(pages[i].get(), former.get());
+    if (pages.size() == 3) expectSameImage(pages[2].get(), added.get());
+    const RunResult info = runProgram({"/usr/bin/tiffinfo", "m.tif"}, dir.path());
+    EXPECT_EQ(info.exitCode, 0);
+    const std::string now = readFile(dir.file("m.tif"));
+    ASSERT_GE(now.size(), old.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < old.size(); ++i) differing += old[i] != now[i];
+    EXPECT_LE(differing, 4u) << "former bytes changed";
+    EXPECT_EQ(dir.entries(), (std::set<std::string>{"m.tif", "page.tif"}));
+    // Whatever a killed run left after the end, the next one appends.
+    ASSERT_EQ(runImbrix({"-ftif", "-a", "m.tif", "page.tif"}, dir.path()).exitCode, 0);
+    EXPECT_EQ(readPages(FIF_TIFF, dir.file("m.tif")).size(), pages.size() + 1);
   }
 }
 

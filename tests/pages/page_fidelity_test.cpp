@@ -337,6 +337,168 @@ TEST(PageAppendFailures, DirectoryThatCannotBeFollowedIsRefusedUntouched) {
   }
 }
 
+// A multipage TIFF made by other software, and the names -m gives its pages
+// with prefix p and suffix .tif.
+struct SplitCase {
+  std::string what;
+  std::vector<std::vector<std::string>> make;  // commands that write m.tif from the parts
+  std::vector<std::string> names;
+};
+
+// The parts the cases join: RGB, two-level and 16-bit grey pages, made
+// uncompressed by ImageMagick, and Pillow's palette and grey-and-alpha pages.
+void writeParts(const TempDir& dir) {
+  runChecked({"/usr/bin/convert", "-size", "40x30", "gradient:red-blue", "-depth", "8", "rgb.tif"},
+             dir.path());
+  runChecked({"/usr/bin/convert", "-size", "40x30", "gradient:", "-threshold", "50%", "-depth", "1",
+              "bw.tif"},
+             dir.path());
+  runChecked({"/usr/bin/convert", "-size", "24x20", "gradient:", "-depth", "16", "-colorspace",
+              "gray", "g16.tif"},
+             dir.path());
+  for (const auto& [option, file] : std::vector<std::pair<std::string, std::string>>{
+           {"jpeg", "jpeg.tif"}, {"lzw:2", "lzw.tif"}, {"packbits", "packbits.tif"}}) {
+    runChecked({"/usr/bin/tiffcp", "-c", option, "rgb.tif", file}, dir.path());
+  }
+  runChecked({"/usr/bin/tiffcp", "-c", "g4", "bw.tif", "g4.tif"}, dir.path());
+  runChecked({"/usr/bin/tiffcp", "-c", "zip", "g16.tif", "zip16.tif"}, dir.path());
+  runChecked({"/usr/bin/tiffcp", "-p", "separate", "rgb.tif", "planar.tif"}, dir.path());
+}
+
+// Directory `page` of the file as tiffdump shows it, but for where its strips
+// or tiles lie and where it links to.
+std::string entriesOf(const std::string& path, size_t page, const std::string& directory) {
+  std::istringstream dump(runChecked({"/usr/bin/tiffdump", path}, directory));
+  std::string entries;
+  bool inPage = false;
+  for (std::string line; std::getline(dump, line);) {
+    if (line.rfind("Directory ", 0) == 0) {
+      inPage = line.rfind("Directory " + std::to_string(page) + ":", 0) == 0;
+    } else if (inPage && !line.empty() && line.rfind("StripOffsets ", 0) != 0 &&
+               line.rfind("TileOffsets ", 0) != 0) {
+      entries += line + "\n";
+    }
+  }
+  return entries;
+}
+
+// Directory `page` as tiffinfo reads it, every strip's or tile's bytes as
+// stored included.
+std::string fieldsAndDataOf(const std::string& path, size_t page, const std::string& directory) {
+  std::istringstream info(runChecked({"/usr/bin/tiffinfo", "-d", "-r", path}, directory));
+  std::string kept;
+  bool inPage = false;
+  for (std::string line; std::getline(info, line);) {
+    if (line.rfind("=== TIFF directory ", 0) == 0) {
+      inPage = line == "=== TIFF directory " + std::to_string(page) + " ===";
+    } else if (inPage && !line.empty() && line.rfind("TIFF Directory at offset ", 0) != 0) {
+      kept += line + "\n";
+    }
+  }
+  return kept;
+}
+
+// The pixels of page `page` as ImageMagick and Pillow read them, as digests.
+std::string pixelsOf(const std::string& path, size_t page, const std::string& directory) {
+  const std::string frame = path + "[" + std::to_string(page) + "]";
+  const std::string script =
+      "import hashlib, sys\n"
+      "from PIL import Image\n"
+      "try:\n"
+      "    im = Image.open(sys.argv[1])\n"
+      "    im.seek(int(sys.argv[2]))\n"
+      "    print(im.mode, im.size, hashlib.sha1(im.tobytes()).hexdigest())\n"
+      "except Exception:\n"
+      "    print('Pillow cannot read it')\n";
+  return runChecked({"/usr/bin/identify", "-format", "%w %h %z %#\n", frame}, directory) +
+         runChecked({"/usr/bin/python3", "-c", script, path, std::to_string(page)}, directory);
+}
+
+TEST(PageSplitOfATiff, EachPageFileHoldsThePageAsItIs) {
+  const std::string pillowPages =
+      "from PIL import Image\n"
+      "base = Image.open('rgb.tif')\n"
+      "pages = [base.convert('L').point(lambda v: v * 200).convert('I;16'),\n"
+      "         base.convert('P', palette=Image.ADAPTIVE, colors=16), base.convert('LA')]\n"
+      "pages[0].save('m.tif', save_all=True, append_images=pages[1:], "
+      "compression='tiff_deflate')\n";
+  const std::vector<SplitCase> cases = {
+      {"libtiff: JPEG, G4, LZW with predictor, Deflate at 16 bits, PackBits, planar",
+       {{"/usr/bin/tiffcp", "jpeg.tif", "g4.tif", "lzw.tif", "zip16.tif", "packbits.tif",
+         "planar.tif", "m.tif"}},
+       {"p0-40x30-24.tif", "p1-40x30-1.tif", "p2-40x30-24.tif", "p3-24x20-16.tif",
+        "p4-40x30-24.tif", "p5-40x30-24.tif"}},
+      {"libtiff: tiled, big-endian",
+       {{"/usr/bin/tiffcp", "-B", "-t", "-w", "16", "-l", "16", "-c", "lzw", "rgb.tif", "g16.tif",
+         "m.tif"}},
+       {"p0-40x30-24.tif", "p1-24x20-16.tif"}},
+      {"libtiff: BigTIFF",
+       {{"/usr/bin/tiffcp", "-8", "jpeg.tif", "g4.tif", "zip16.tif", "m.tif"}},
+       {"p0-40x30-24.tif", "p1-40x30-1.tif", "p2-24x20-16.tif"}},
+      {"Pillow: 16-bit grey, palette, grey and alpha, Deflate",
+       {{"/usr/bin/python3", "-c", pillowPages}},
+       {"p0-40x30-16.tif", "p1-40x30-8.tif", "p2-40x30-32.tif"}},
+      {"ImageMagick: LZW, 16-bit RGB",
+       {{"/usr/bin/convert", "rgb.tif", "(", "-size", "12x8", "gradient:green-red", "-depth", "16",
+         ")", "-compress", "lzw", "m.tif"}},
+       {"p0-40x30-24.tif", "p1-12x8-48.tif"}},
+  };
+  for (const SplitCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    writeParts(dir);
+    for (const std::vector<std::string>& command : c.make) runChecked(command, dir.path());
+    std::set<std::string> before = dir.entries();
+
+    const RunResult run = runImbrix({"-ftif", "-m", "m.tif", "p", ".tif"}, dir.path());
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "");
+    std::set<std::string> expected = before;
+    expected.insert(c.names.begin(), c.names.end());
+    EXPECT_EQ(dir.entries(), expected);
+    for (size_t page = 0; page < c.names.size(); ++page) {
+      SCOPED_TRACE(c.names[page]);
+      const std::string& name = c.names[page];
+      EXPECT_EQ(entriesOf(name, 0, dir.path()), entriesOf("m.tif", page, dir.path()));
+      EXPECT_EQ(fieldsAndDataOf(name, 0, dir.path()), fieldsAndDataOf("m.tif", page, dir.path()));
+      EXPECT_EQ(pixelsOf(name, 0, dir.path()), pixelsOf("m.tif", page, dir.path()));
+      EXPECT_EQ(readFile(dir.file(name)).compare(0, 4, readFile(dir.file("m.tif")), 0, 4), 0)
+          << "another byte order or offset size";
+    }
+  }
+}
+
+// A page whose directory points at an EXIF directory elsewhere in the file:
+// the page file is the library's encoding of the page, without the pointer.
+TEST(PageSplitOfATiff, PageWithAnExifPointerIsEncodedAnew) {
+  TempDir dir;
+  const TiffPage plain = rgb48TiffPage(6, 4, false);
+  TiffPage pointing = plain;
+  pointing.fields.push_back(TiffField{34665, 4, 1, {0, 0, 0, 0}});
+  Bytes file = tiffFile({pointing, plain}, false);
+  // The EXIF directory after the file's end: one entry, ExifVersion "0230".
+  const auto exifAt = static_cast<std::uint32_t>(file.size());
+  const Bytes exif = {1, 0, 0x00, 0x90, 7, 0, 4, 0, 0, 0, '0', '2', '3', '0', 0, 0, 0, 0};
+  pointing.fields.back().value = {std::uint8_t(exifAt), std::uint8_t(exifAt >> 8),
+                                  std::uint8_t(exifAt >> 16), std::uint8_t(exifAt >> 24)};
+  file = tiffFile({pointing, plain}, false);
+  file.insert(file.end(), exif.begin(), exif.end());
+  writeFile(dir.file("m.tif"), asText(file));
+  ASSERT_NE(runChecked({"/usr/bin/tiffdump", "m.tif"}, dir.path()).find("34665"),
+            std::string::npos);
+
+  const RunResult run = runImbrix({"-ftif", "-m", "m.tif", "p", ".tif"}, dir.path());
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(dir.entries(), (std::set<std::string>{"m.tif", "p0-6x4-48.tif", "p1-6x4-48.tif"}));
+  EXPECT_EQ(runChecked({"/usr/bin/tiffdump", "p0-6x4-48.tif"}, dir.path()).find("34665"),
+            std::string::npos);
+  EXPECT_EQ(pixelsOf("p0-6x4-48.tif", 0, dir.path()), pixelsOf("m.tif", 0, dir.path()));
+  EXPECT_EQ(fieldsAndDataOf("p1-6x4-48.tif", 0, dir.path()),
+            fieldsAndDataOf("m.tif", 1, dir.path()));
+}
+
 // The declared sizes come from one reading of the directory, before any page
 // is decoded: a page declaring more than the tool decodes ends the split
 // there, with one line, after the pages before it are written.
@@ -351,6 +513,31 @@ TEST(PageSplitFailures, PageDeclaringAHugeSizeIsRefusedBeforeItIsRead) {
   EXPECT_EQ(run.exitCode, 2);
   EXPECT_EQ(run.out, "Error: Image too large: m.tif\n");
   EXPECT_EQ(dir.entries(), (std::set<std::string>{"m.tif", "p0-4x3-8.tif"}));
+}
+
+// Every page the library decodes is one the tool's directory reader found and
+// judged, also where the chain breaks right after it.
+TEST(PageSplitFailures, HugePageAtABrokenLinkIsRefusedAsTheConvertRefusesIt) {
+  const std::string bytes = [] {
+    for (const HostileFile& file : knownHostileFiles()) {
+      if (std::string(file.name) == "huge-without-link.tif") return file.bytes;
+    }
+    return std::string();
+  }();
+  ASSERT_EQ(bytes.size(), 336u);
+  for (const char* operation : {"-m", "-ctif"}) {
+    SCOPED_TRACE(operation);
+    TempDir dir;
+    writeFile(dir.file("m.tif"), bytes);
+    const std::vector<std::string> arguments =
+        operation == std::string("-m")
+            ? std::vector<std::string>{"-ftif", "-m", "m.tif", "p", ".tif"}
+            : std::vector<std::string>{"-ftif", "-ctif", "m.tif", "o.tif"};
+    const RunResult run = runImbrix(arguments, dir.path(), RunLimits{-1, 20});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.out, "Error: Image too large: m.tif\n");
+    EXPECT_EQ(dir.entries(), std::set<std::string>{"m.tif"});
+  }
 }
 
 // The library reads an icon entry's header from its offset whatever size the
