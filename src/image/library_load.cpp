@@ -10,6 +10,7 @@
 #include "image/icon_alpha.h"
 #include "image/icon_directory.h"
 #include "image/splice.h"
+#include "image/tiff_directory.h"
 
 namespace imbrix {
 
@@ -133,12 +134,41 @@ ImagePtr loadIcon(const ByteSource& file, int flags) {
   return readMaskAsAlpha(file, std::move(icon));
 }
 
+// The library's TIFF reader takes the count libtiff gives for a
+// RichTIFFIPTC field (as Photoshop writes it) for a count of four-byte
+// values, where libtiff 4 counts its bytes: it byte-swaps four times the
+// field's bytes in place in a big-endian file and reads four times them in
+// either, and the heap it overruns brings the process down, in the load or in
+// the close that follows. The page is handed over without that field, which
+// only the library's image then lacks.
+constexpr std::uint16_t kRichTiffIptc = 33723;
+
+std::optional<Splice> tiffTheReaderTakes(const ByteSource& file) {
+  const std::optional<TiffChain> chain = readTiffChain(file, 1);
+  if (!chain || chain->directories.empty()) return std::nullopt;
+  const std::uint64_t at = chain->directories.front();
+  std::optional<Bytes> directory = tiffDirectoryWithout(file, chain->format, at, kRichTiffIptc);
+  if (!directory) return std::nullopt;
+  const std::uint64_t after = at + directory->size();
+  return Splice{sourceRange(0, at), ownBytes(std::move(*directory)),
+                sourceRange(after, file.size() - after)};
+}
+
+ImagePtr loadTiff(const ByteSource& file, int flags) {
+  std::optional<Splice> tiff = tiffTheReaderTakes(file);
+  if (tiff) return loadFromSource(FIF_TIFF, SplicedSource(file, std::move(*tiff)), flags);
+  return loadFromSource(FIF_TIFF, file, flags);
+}
+
 }  // namespace
 
 ImagePtr loadWithLibrary(FREE_IMAGE_FORMAT format, const char* path, int requestedFlags) {
   const int flags = readerFlags(format, requestedFlags);
-  if (format != FIF_BMP && format != FIF_ICO) return ImagePtr(FreeImage_Load(format, path, flags));
+  if (format != FIF_BMP && format != FIF_ICO && format != FIF_TIFF) {
+    return ImagePtr(FreeImage_Load(format, path, flags));
+  }
   const FileSource file(path);
+  if (format == FIF_TIFF) return loadTiff(file, flags);
   return format == FIF_BMP ? loadBitmap(file, flags) : loadIcon(file, flags);
 }
 
