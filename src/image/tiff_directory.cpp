@@ -471,8 +471,8 @@ std::optional<Bytes> tiffDirectoryWithout(const ByteSource& file, const TiffForm
   const Numbers numbers(format);
   const std::optional<Bytes> entries = readEntries(file, numbers, offset);
   Bytes link;
-  if (!entries || !file.readInto(offset + numbers.countSize() + entries->size(),
-                                 numbers.offsetSize(), link)) {
+  if (!entries ||
+      !file.readInto(offset + numbers.countSize() + entries->size(), numbers.offsetSize(), link)) {
     return std::nullopt;
   }
   Bytes kept;
