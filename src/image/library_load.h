@@ -17,7 +17,9 @@ namespace imbrix {
 // nothing. The first entry of an icon comes with the transparency of its
 // mask (icon_alpha.h) when its pixels are decoded. A PNG's samples, and
 // those of an icon entry stored as PNG, are read as the file stores them,
-// whatever its gAMA chunk says.
+// whatever its gAMA chunk says. A TIFF whose first directory holds an IPTC
+// record, which the library's reader overruns, is handed over with that
+// directory rewritten without it, every other byte where it lies.
 ImagePtr loadWithLibrary(FREE_IMAGE_FORMAT format, const char* path, int requestedFlags);
 
 }  // namespace imbrix
