@@ -12,15 +12,16 @@
 #include "image/targa_grey_alpha.h"
 #include "image/targa_header.h"
 #include "image/targa_rewrite.h"
+#include "image/tiff_directory.h"
 
 namespace imbrix {
+
+namespace {
 
 ImagePtr loadFromSource(FREE_IMAGE_FORMAT format, const ByteSource& source, int flags) {
   SourceStream stream(source);
   return ImagePtr(FreeImage_LoadFromHandle(format, stream.io(), stream.handle(), flags));
 }
-
-namespace {
 
 
 // The bitmap as the reader takes it, when that is not the file as it
@@ -104,6 +105,32 @@ ImagePtr loadTarga(const ByteSource& file, int flags) {
   return loadFromSource(FIF_TARGA, file, flags);
 }
 
+// The library's TIFF reader takes the count libtiff gives for a
+// RichTIFFIPTC field (as Photoshop writes it) for a count of four-byte
+// values, where libtiff 4 counts its bytes: it byte-swaps four times the
+// field's bytes in place in a big-endian file and reads four times them in
+// either, and the heap it overruns brings the process down, in the load or in
+// the close that follows. The page is handed over without that field, which
+// only the library's image then lacks.
+constexpr std::uint16_t kRichTiffIptc = 33723;
+
+std::optional<Splice> tiffTheReaderTakes(const ByteSource& file) {
+  const std::optional<TiffChain> chain = readTiffChain(file, 1);
+  if (!chain || chain->directories.empty()) return std::nullopt;
+  const std::uint64_t at = chain->directories.front();
+  std::optional<Bytes> directory = tiffDirectoryWithout(file, chain->format, at, kRichTiffIptc);
+  if (!directory) return std::nullopt;
+  const std::uint64_t after = at + directory->size();
+  return Splice{sourceRange(0, at), ownBytes(std::move(*directory)),
+                sourceRange(after, file.size() - after)};
+}
+
+ImagePtr loadTiff(const ByteSource& file, int flags) {
+  std::optional<Splice> tiff = tiffTheReaderTakes(file);
+  if (tiff) return loadFromSource(FIF_TIFF, SplicedSource(file, std::move(*tiff)), flags);
+  return loadFromSource(FIF_TIFF, file, flags);
+}
+
 }  // namespace
 
 ImagePtr loadWithLibrary(FREE_IMAGE_FORMAT format, const ByteSource& file, int requestedFlags) {
@@ -112,6 +139,7 @@ ImagePtr loadWithLibrary(FREE_IMAGE_FORMAT format, const ByteSource& file, int r
     case FIF_BMP: return loadBitmap(file, flags);
     case FIF_ICO: return loadIcon(file, flags);
     case FIF_TARGA: return loadTarga(file, flags);
+    case FIF_TIFF: return loadTiff(file, flags);
     default: return loadFromSource(format, file, flags);
   }
 }

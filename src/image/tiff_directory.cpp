@@ -509,6 +509,29 @@ std::vector<ByteEdit> declareAlphaSample(const ByteSource& file) {
   return {std::move(appended), {numbers.headerLinkAt(), tiffOffsetBytes(format, directoryAt)}};
 }
 
+std::optional<Bytes> tiffDirectoryWithout(const ByteSource& file, const TiffFormat& format,
+                                          std::uint64_t offset, std::uint16_t tag) {
+  const Numbers numbers(format);
+  const std::optional<Bytes> entries = readEntries(file, numbers, offset);
+  Bytes link;
+  if (!entries ||
+      !file.readInto(offset + numbers.countSize() + entries->size(), numbers.offsetSize(), link)) {
+    return std::nullopt;
+  }
+  Bytes kept;
+  for (std::size_t at = 0; at < entries->size(); at += numbers.entrySize()) {
+    const auto entry = entries->begin() + static_cast<std::ptrdiff_t>(at);
+    if (numbers.get(&*entry, 2) != tag) kept.insert(kept.end(), entry, entry + numbers.entrySize());
+  }
+  if (kept.size() == entries->size()) return std::nullopt;
+  Bytes directory;
+  numbers.append(directory, kept.size() / numbers.entrySize(), numbers.countSize());
+  directory.insert(directory.end(), kept.begin(), kept.end());
+  directory.insert(directory.end(), link.begin(), link.end());
+  directory.resize(numbers.countSize() + entries->size() + numbers.offsetSize(), 0);
+  return directory;
+}
+
 Bytes tiffOffsetBytes(const TiffFormat& format, std::uint64_t offset) {
   Bytes bytes;
   Numbers(format).append(bytes, offset, Numbers(format).offsetSize());

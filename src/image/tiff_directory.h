@@ -75,6 +75,13 @@ Splice tiffPageAlone(const ByteSource& file, const TiffChain& chain, std::size_t
 // offsets are new. Nothing where the page cannot be moved (buildTiffAppendix).
 std::optional<Bytes> tiffPageCopy(const ByteSource& file);
 
+// The directory at `offset` without its entries of `tag`, as many bytes long
+// as the directory it stands for: the entries kept, the link to the next
+// directory, then zeros, so that every offset in the file stays true.
+// Nothing when the directory holds no such entry or cannot be read.
+std::optional<Bytes> tiffDirectoryWithout(const ByteSource& file, const TiffFormat& format,
+                                          std::uint64_t offset, std::uint16_t tag);
+
 // What a TIFF gains at its end to hold one more page: the page's strips or
 // tiles as encoded, then its directory, all laid out for `target` from the
 // offset `end` on.

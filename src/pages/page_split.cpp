@@ -150,7 +150,7 @@ void splitPages(FREE_IMAGE_FORMAT source, const char* multipageFile, const char*
       }
       continue;
     }
-    ImagePtr page = loadFromSource(FIF_TIFF, alone, 0);
+    ImagePtr page = loadWithLibrary(FIF_TIFF, alone, 0);
     if (!page) {
       release(file);
       fail("Error locking page");

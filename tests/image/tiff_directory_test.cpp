@@ -105,5 +105,43 @@ TEST(TiffAppendix, PagesThatCannotBeMovedAreRefused) {
   EXPECT_TRUE(appendixOf(tiffFile({compressed}, false), classic, 8).has_value());
 }
 
+TEST(TiffDirectoryWithout, LeavesOutTheFieldAndKeepsEveryOffset) {
+  for (const bool bigEndian : {false, true}) {
+    SCOPED_TRACE(bigEndian ? "big-endian" : "little-endian");
+    const Bytes file = tiffFile(
+        {photoshopRgbaTiffPage(3, 2, bigEndian), rgb48TiffPage(1, 1, bigEndian)}, bigEndian);
+    const MemorySource source(file.data(), file.size());
+    const TiffChain chain = chainOf(file);
+    ASSERT_EQ(chain.directories.size(), 2u);
+    const std::uint64_t at = chain.directories[0];
+    const std::optional<Bytes> directory = tiffDirectoryWithout(source, chain.format, at, 33723);
+    ASSERT_TRUE(directory.has_value());
+    const auto number16 = [&](const std::uint8_t* bytes) {
+      return bigEndian ? bytes[0] << 8 | bytes[1] : bytes[1] << 8 | bytes[0];
+    };
+    const std::size_t entryCount = static_cast<std::size_t>(number16(&file[at]));
+    ASSERT_EQ(directory->size(), 2 + 12 * entryCount + 4);
+
+    // The directory's entries but that one, in order, then its link and zeros.
+    Bytes expected(file.begin() + static_cast<std::ptrdiff_t>(at),
+                   file.begin() + static_cast<std::ptrdiff_t>(at + directory->size()));
+    std::size_t removed = 0;
+    for (std::size_t entry = 0; entry < entryCount; ++entry) {
+      if (number16(&expected[2 + 12 * entry]) == 33723) removed = entry;
+    }
+    ASSERT_NE(removed, 0u);
+    const auto gone = expected.begin() + static_cast<std::ptrdiff_t>(2 + 12 * removed);
+    expected.erase(gone, gone + 12);
+    expected.insert(expected.end(), 12, 0);
+    expected[bigEndian ? 1 : 0] = static_cast<std::uint8_t>(entryCount - 1);
+    EXPECT_EQ(*directory, expected);
+
+    EXPECT_FALSE(tiffDirectoryWithout(source, chain.format, chain.directories[1], 33723));
+    const Bytes cut(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(at + 20));
+    EXPECT_FALSE(
+        tiffDirectoryWithout(MemorySource(cut.data(), cut.size()), chain.format, at, 33723));
+  }
+}
+
 }  // namespace
 }  // namespace imbrix::test

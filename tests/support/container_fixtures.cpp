@@ -218,4 +218,41 @@ TiffPage rgb48TiffPage(unsigned width, unsigned height, bool bigEndian) {
   return page;
 }
 
+TiffPage photoshopRgbaTiffPage(unsigned width, unsigned height, bool bigEndian) {
+  const std::string xmp = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"></x:xmpmeta>\n";
+  // A record header (1C 02), the record version dataset, then a caption.
+  const Bytes iptc = {0x1C, 0x02, 0x00, 0x00, 0x02, 0x00, 0x04, 0x1C, 0x02, 0x78,
+                      0x00, 0x05, 'h',  'e',  'l',  'l',  'o',  0,    0,    0};
+  const std::string resources = std::string("8BIM\x04\x04", 6) + std::string(6, '\0');
+  const std::string layers = std::string("Adobe Photoshop Document Data Block", 36);
+  const auto bytesField = [](std::uint16_t tag, std::uint16_t type, const std::string& text) {
+    return TiffField{tag, type, static_cast<std::uint32_t>(text.size()),
+                     Bytes(text.begin(), text.end())};
+  };
+  // The record's bytes as they stand, whatever the file's byte order.
+  const TiffField iptcField{33723, 4, static_cast<std::uint32_t>(iptc.size() / 4), iptc};
+  TiffPage page;
+  page.fields = {shortField(256, {width}, bigEndian),
+                 shortField(257, {height}, bigEndian),
+                 shortField(258, {8, 8, 8, 8}, bigEndian),
+                 shortField(259, {1}, bigEndian),
+                 shortField(262, {2}, bigEndian),
+                 shortField(277, {4}, bigEndian),
+                 shortField(278, {height}, bigEndian),
+                 shortField(338, {1}, bigEndian),  // associated alpha
+                 bytesField(700, 1, xmp),
+                 iptcField,
+                 bytesField(34377, 1, resources),
+                 bytesField(37724, 7, layers)};
+  for (unsigned i = 0; i < width * height; ++i) {
+    const unsigned alpha = (i * 73) % 256;
+    for (unsigned colour = 0; colour < 3; ++colour) {
+      page.strip.push_back(
+          static_cast<std::uint8_t>(alpha == 0 ? 0 : (i * 31 + colour * 101) % (alpha + 1)));
+    }
+    page.strip.push_back(static_cast<std::uint8_t>(alpha));
+  }
+  return page;
+}
+
 }  // namespace imbrix::test

@@ -52,4 +52,9 @@ TiffPage palette16TiffPage(unsigned width, unsigned height, bool bigEndian);
 // A 48-bit RGB page, each sample in the file's byte order.
 TiffPage rgb48TiffPage(unsigned width, unsigned height, bool bigEndian);
 
+// An RGBA page of associated alpha carrying the fields Photoshop writes:
+// XMP packet, IPTC record typed LONG, image resources and layer data, each
+// a made-up but well-formed value.
+TiffPage photoshopRgbaTiffPage(unsigned width, unsigned height, bool bigEndian);
+
 }  // namespace imbrix::test

@@ -1,0 +1,40 @@
+// TIFFs as Photoshop writes them, with its metadata fields, which the
+// library's reader mishandles: every reader shows their pixels.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/container_fixtures.h"
+#include "support/images.h"
+#include "support/pillow.h"
+#include "support/run.h"
+#include "support/temp_dir.h"
+
+namespace imbrix::test {
+namespace {
+
+// A big-endian file's IPTC record made the library overrun its heap and
+// crash; a little-endian one's made it read past the record.
+TEST(TiffPhotoshopFields, ConvertShowsThePixelsPillowReads) {
+  for (const bool bigEndian : {false, true}) {
+    for (const char* target : {"png", "tif"}) {
+      SCOPED_TRACE(std::string(bigEndian ? "big-endian to " : "little-endian to ") + target);
+      TempDir dir;
+      const Bytes file = tiffFile({photoshopRgbaTiffPage(13, 5, bigEndian)}, bigEndian);
+      writeFile(dir.file("in.tif"), std::string(file.begin(), file.end()));
+      const std::string out = std::string("out.") + target;
+
+      const RunResult run =
+          runImbrix({"-ftif", std::string("-c") + target, "in.tif", out}, dir.path());
+      EXPECT_EQ(run.exitCode, 0);
+      EXPECT_EQ(run.out, "");
+      const std::vector<std::string> pixels = pillowPixels(dir, {"in.tif", out});
+      ASSERT_EQ(pixels.size(), 2u);
+      EXPECT_EQ(pixels[1], pixels[0]);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace imbrix::test
