@@ -36,5 +36,33 @@ TEST(TiffPhotoshopFields, ConvertShowsThePixelsPillowReads) {
   }
 }
 
+// Each page of a split is handed to the library alone, and an append asks the
+// library for the file's first page: both with the record left out.
+TEST(TiffPhotoshopFields, PageSplitAndAppendReadEveryPage) {
+  for (const bool bigEndian : {false, true}) {
+    SCOPED_TRACE(bigEndian ? "big-endian" : "little-endian");
+    TempDir dir;
+    const Bytes file = tiffFile(
+        {photoshopRgbaTiffPage(13, 5, bigEndian), photoshopRgbaTiffPage(7, 3, bigEndian)},
+        bigEndian);
+    writeFile(dir.file("in.tif"), std::string(file.begin(), file.end()));
+
+    const RunResult split = runImbrix({"-ftif", "-m", "in.tif", "page", ".tif"}, dir.path());
+    EXPECT_EQ(split.exitCode, 0);
+    EXPECT_EQ(split.out, "");
+    const std::vector<std::string> pages = pillowPagePixels(dir, "in.tif");
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(pillowPixels(dir, {"page0-13x5-32.tif", "page1-7x3-32.tif"}), pages);
+
+    const RunResult append =
+        runImbrix({"-ftif", "-a", "in.tif", "page1-7x3-32.tif"}, dir.path());
+    EXPECT_EQ(append.exitCode, 0);
+    EXPECT_EQ(append.out, "");
+    const std::vector<std::string> grown = pillowPagePixels(dir, "in.tif");
+    ASSERT_EQ(grown.size(), 3u);
+    EXPECT_EQ(grown[2], pages[1]);
+  }
+}
+
 }  // namespace
 }  // namespace imbrix::test
