@@ -17,9 +17,9 @@ bool stillNamedBy(const char* path, const InputFile& file) {
 
 }  // namespace
 
-FileLock::FileLock(const char* path) {
+FileLock::FileLock(const char* path, InputFile::Access access) {
   for (;;) {
-    file_.emplace(path);
+    file_.emplace(path, access);
     if (!file_->regular()) return;
     int result;
     do {
@@ -28,7 +28,11 @@ FileLock::FileLock(const char* path) {
     // The run that held the lock may have renamed a new version over the
     // file while this one waited: the lock must be on the file now there,
     // and that is the file to read. Opening it closes the old one.
-    if (result != 0 || stillNamedBy(path, *file_)) return;
+    if (result != 0) return;
+    if (stillNamedBy(path, *file_)) {
+      file_->takeCurrentSize();
+      return;
+    }
   }
 }
 

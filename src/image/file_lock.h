@@ -14,10 +14,11 @@ namespace imbrix {
 // since a replacement appears whole; no lock file is made. Where the file
 // cannot be opened, or is no regular file, no lock is taken, and the
 // operation's own load reports the problem. Released when the file is closed
-// or the process ends.
+// or the process ends. Once the lock is held the file's size is taken anew,
+// as a run that held it before may have grown the file in place.
 class FileLock {
  public:
-  explicit FileLock(const char* path);
+  explicit FileLock(const char* path, InputFile::Access access = InputFile::Access::Read);
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
 

@@ -1,12 +1,11 @@
 #include "image/in_place_append.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "image/interrupts_held.h"
+#include "image/written_files.h"
 
 namespace imbrix {
 
@@ -33,38 +32,28 @@ void restore(int descriptor, const ByteEdit& formerLink, std::uint64_t formerSiz
   if (ftruncate(descriptor, static_cast<off_t>(formerSize)) == 0) fsync(descriptor);
 }
 
-// True when `descriptor` is open on the very file `former` was read from, and
-// the file has not changed its length since.
-bool isTheFileAsRead(int descriptor, const InputFile& former) {
-  struct stat info;
-  return fstat(descriptor, &info) == 0 &&
-         FileIdentity{info.st_dev, info.st_ino} == former.identity() &&
-         static_cast<std::uint64_t>(info.st_size) == former.bytes().size();
-}
-
 }  // namespace
 
 bool appendInPlace(const InputFile& former, const Bytes& appended, const ByteEdit& link,
                    const std::function<bool(const ByteSource&)>& holds) {
+  // A file the user may not write was opened for reading only.
+  if (!former.writable()) return false;
   const ByteSource& bytes = former.bytes();
   ByteEdit formerLink{link.at, {}};
   if (!bytes.readInto(link.at, link.bytes.size(), formerLink.bytes)) return false;
   const InterruptsHeld held;
-  // The input was opened for reading only; the name is opened once more for
-  // the writes, and taken only when it still leads to the file that was read.
-  const int descriptor = open(former.name(), O_RDWR | O_CLOEXEC);
-  if (descriptor < 0) return false;
-  bool grown = isTheFileAsRead(descriptor, former);
-  if (grown) {
-    // Until the link is written, the new bytes are past the end of every
-    // reader's content.
-    grown = writeAt(descriptor, appended, bytes.size()) && fsync(descriptor) == 0 &&
-            writeAt(descriptor, link.bytes, link.at) && fsync(descriptor) == 0 &&
-            holds(DescriptorSource(descriptor));
-    if (!grown) restore(descriptor, formerLink, bytes.size());
+  const int descriptor = former.descriptor();
+  // Until the link is written, the new bytes are past the end of every
+  // reader's content.
+  const bool grown = writeAt(descriptor, appended, bytes.size()) && fsync(descriptor) == 0 &&
+                     writeAt(descriptor, link.bytes, link.at) && fsync(descriptor) == 0 &&
+                     holds(DescriptorSource(descriptor));
+  if (!grown) {
+    restore(descriptor, formerLink, bytes.size());
+    return false;
   }
-  close(descriptor);
-  return grown;
+  noteFileWritten(former.name());
+  return true;
 }
 
 }  // namespace imbrix

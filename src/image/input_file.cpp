@@ -16,10 +16,14 @@ InputFile::Kind kindOfUnopenable(const char* name) {
   return S_ISREG(info.st_mode) ? InputFile::Kind::Unreadable : InputFile::Kind::Other;
 }
 
+constexpr int kOpenFlags = O_CLOEXEC | O_NONBLOCK;
+
 }  // namespace
 
-InputFile::InputFile(const char* name) : name_(name) {
-  descriptor_ = open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+InputFile::InputFile(const char* name, Access access) : name_(name) {
+  if (access == Access::Update) descriptor_ = open(name, O_RDWR | kOpenFlags);
+  writable_ = descriptor_ >= 0;
+  if (!writable_) descriptor_ = open(name, O_RDONLY | kOpenFlags);
   if (descriptor_ < 0) {
     kind_ = kindOfUnopenable(name);
     return;
@@ -28,7 +32,15 @@ InputFile::InputFile(const char* name) : name_(name) {
   if (fstat(descriptor_, &info) != 0) return;
   identity_ = {info.st_dev, info.st_ino};
   kind_ = S_ISREG(info.st_mode) ? Kind::Regular : Kind::Other;
+  // A folder is never written through, whatever it was opened for.
+  if (!regular()) writable_ = false;
   if (regular()) bytes_ = DescriptorSource(descriptor_, static_cast<std::uint64_t>(info.st_size));
+}
+
+void InputFile::takeCurrentSize() {
+  struct stat info;
+  if (!regular() || fstat(descriptor_, &info) != 0) return;
+  bytes_ = DescriptorSource(descriptor_, static_cast<std::uint64_t>(info.st_size));
 }
 
 InputFile::~InputFile() {

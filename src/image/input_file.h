@@ -34,7 +34,12 @@ class InputFile {
     Other,  // a folder, a pipe, a device: never read
   };
 
-  explicit InputFile(const char* name);
+  // How the file is opened. An update is opened for reading and writing
+  // where the user may write the file, and for reading where not, so that
+  // a run that grows the file in place writes through the descriptor it read.
+  enum class Access { Read, Update };
+
+  explicit InputFile(const char* name, Access access = Access::Read);
   ~InputFile();
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
@@ -44,14 +49,22 @@ class InputFile {
   bool regular() const { return kind_ == Kind::Regular; }
   FileIdentity identity() const { return identity_; }
   int descriptor() const { return descriptor_; }
+  // True when the descriptor was opened for writing as well.
+  bool writable() const { return writable_; }
   // Bounded by the size the file had when it was opened; empty unless it is
   // a regular file.
   const ByteSource& bytes() const { return bytes_; }
+
+  // Takes the file's size anew from its descriptor: for a file whose bytes
+  // are stable only once a lock on it is held, and which another run may
+  // have grown in place meanwhile.
+  void takeCurrentSize();
 
  private:
   const char* name_;
   int descriptor_ = -1;
   Kind kind_ = Kind::Missing;
+  bool writable_ = false;
   FileIdentity identity_;
   DescriptorSource bytes_{-1, 0};
 };

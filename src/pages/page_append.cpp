@@ -109,7 +109,7 @@ bool appendToTiff(const InputFile& file, const TiffChain& former, std::size_t pa
 void appendPage(FREE_IMAGE_FORMAT source, const char* multipageFile, const char* singlePageFile) {
   if (holdsOnePageOnly(source)) fail("Format cannot hold several pages: ", multipageFile);
   // Runs onto the same file wait for each other, so that none loses a page.
-  const FileLock lock(multipageFile);
+  const FileLock lock(multipageFile, InputFile::Access::Update);
 
   if (!admitPages(source, lock.file())) {
     // The library's reader, asked for the first page, would say so.

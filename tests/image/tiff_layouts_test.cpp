@@ -295,10 +295,18 @@ TEST(TiffLayouts, EveryOperationReadsThePagesSo) {
   }
   EXPECT_EQ(written, (std::set<std::string>{"p0-37x21-32.tif", "p1-37x21-32.tif", "p2-37x21-32.tif",
                                             "p3-5x3-24.tif"}));
-  EXPECT_EQ(pillowPixels(dir, {"p0-37x21-32.tif"}).at(0), imageMagickPixels(dir, "la2.tif"));
-  EXPECT_EQ(pillowPixels(dir, {"p2-37x21-32.tif"}).at(0), rgba4);
+  // The page files hold the pages as stored, which other readers read as
+  // they read the pages, and imbrix as the images their names say.
+  EXPECT_EQ(imageMagickPixels(dir, "p0-37x21-32.tif"), imageMagickPixels(dir, "la2.tif"));
+  EXPECT_EQ(imageMagickPixels(dir, "p2-37x21-32.tif"), rgba4);
+  for (const char* page : {"p0-37x21-32.tif", "p2-37x21-32.tif", "p3-5x3-24.tif"}) {
+    const RunResult back = runImbrix({"-ftif", "-cpng", page, std::string(page) + ".png"}, dir.path());
+    EXPECT_EQ(back.exitCode, 0) << page;
+  }
+  EXPECT_EQ(pillowPixels(dir, {"p0-37x21-32.tif.png"}).at(0), imageMagickPixels(dir, "la2.tif"));
+  EXPECT_EQ(pillowPixels(dir, {"p2-37x21-32.tif.png"}).at(0), rgba4);
   runImbrix({"-ftif", "-cpng", "p16.tif", "p16.png"}, dir.path());
-  EXPECT_EQ(pillowPixels(dir, {"p3-5x3-24.tif"}).at(0), pillowPixels(dir, {"p16.png"}).at(0));
+  EXPECT_EQ(pillowPixels(dir, {"p3-5x3-24.tif.png"}).at(0), pillowPixels(dir, {"p16.png"}).at(0));
 }
 
 }  // namespace
