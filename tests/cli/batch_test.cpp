@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -271,20 +270,31 @@ TerminalRun runOnTerminal(const TempDir& dir, const std::vector<std::string>& ar
 struct SummaryCase {
   std::string jobs;
   size_t records;
-  std::string summary;  // a regular expression for the whole line
+  std::string summary;  // the line up to its time
 };
+
+// A summary line without the time it ends in (", 0.3 s"), which varies; the
+// line as it is, marked, when it ends in no such time.
+std::string withoutTime(const std::string& line) {
+  const size_t comma = line.rfind(", ");
+  const bool endsInSeconds = line.size() > 2 && line.compare(line.size() - 2, 2, " s") == 0;
+  if (comma == std::string::npos || !endsInSeconds) return line + " (no time)";
+  const std::string time = line.substr(comma + 2, line.size() - comma - 4);
+  const bool isDecimal = !time.empty() && time.find('.') != std::string::npos &&
+                         time.find_first_not_of("0123456789.") == std::string::npos;
+  return isDecimal ? line.substr(0, comma) : line + " (no time)";
+}
 
 TEST(Batch, OnATerminalTheProgressGivesWayToOneSummaryLine) {
   const std::string good = "-fpng -ctga a.png b.tga\n";
   const std::string bad = "-fpng -ctga none.png c.tga\n";
-  const std::string seconds = ", [0-9]+\\.[0-9] s";
   const SummaryCase cases[] = {
-      {good, 1, "1 job, 0 failed" + seconds},
-      {good + bad + "-?\n", 3, "3 jobs, 2 failed \\(lines 2, 3\\)" + seconds},
-      {"# a comment\n" + bad + good, 2, "2 jobs, 1 failed \\(line 2\\)" + seconds},
+      {good, 1, "1 job, 0 failed"},
+      {good + bad + "-?\n", 3, "3 jobs, 2 failed (lines 2, 3)"},
+      {"# a comment\n" + bad + good, 2, "2 jobs, 1 failed (line 2)"},
       {bad + bad + good + bad + bad + bad + bad + bad, 8,
-       "8 jobs, 7 failed \\(lines 1, 2, 4, 5, 6 and 2 more\\)" + seconds},
-      {"", 0, "0 jobs, 0 failed" + seconds},
+       "8 jobs, 7 failed (lines 1, 2, 4, 5, 6 and 2 more)"},
+      {"", 0, "0 jobs, 0 failed"},
   };
   for (const SummaryCase& summaryCase : cases) {
     SCOPED_TRACE(summaryCase.jobs);
@@ -293,7 +303,7 @@ TEST(Batch, OnATerminalTheProgressGivesWayToOneSummaryLine) {
     writeFile(dir.file("jobs"), summaryCase.jobs);
     const TerminalRun run = runOnTerminal(dir, {"-b", "-j2", "jobs"}, false);
     ASSERT_EQ(run.screen.size(), 1u) << ::testing::PrintToString(run.screen);
-    EXPECT_TRUE(std::regex_match(run.screen[0], std::regex(summaryCase.summary))) << run.screen[0];
+    EXPECT_EQ(withoutTime(run.screen[0]), summaryCase.summary);
     EXPECT_EQ(parseBatchOutput(run.out).size(), summaryCase.records);
     // Not a terminal: nothing at all.
     EXPECT_EQ(runImbrix({"-b", "-j2", "jobs"}, dir.path()).err, "");
@@ -317,10 +327,7 @@ TEST(Batch, RecordsOnTheSameTerminalEachStandOnALineOfTheirOwn) {
   const std::vector<BatchRecord> parsed = parseBatchOutput(records);
   ASSERT_EQ(parsed.size(), 40u);
   for (size_t i = 0; i < parsed.size(); ++i) EXPECT_EQ(parsed[i].line, static_cast<int>(i + 1));
-  EXPECT_TRUE(std::regex_match(
-      run.screen[40],
-      std::regex("40 jobs, 10 failed \\(lines 4, 8, 12, 16, 20 and 5 more\\), [0-9.]+ s")))
-      << run.screen[40];
+  EXPECT_EQ(withoutTime(run.screen[40]), "40 jobs, 10 failed (lines 4, 8, 12, 16, 20 and 5 more)");
 }
 
 TEST(Batch, RecordsListTheFilesEachJobWroteInTheOrderWritten) {

@@ -3,7 +3,6 @@
 #include <FreeImage.h>
 #include <gtest/gtest.h>
 
-#include <regex>
 
 #include "support/run.h"
 #include "support/temp_dir.h"
@@ -66,10 +65,13 @@ TEST(FrontEnd, VersionNamesTheToolAndTheLibrariesItRunsWith) {
   TempDir dir;
   const RunResult run = runImbrix({"--version", "-fpng", "-cjpg"}, dir.path());
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_TRUE(std::regex_match(
-      run.out, std::regex(std::string("imbrix 2\\.1\nFreeImage ") + FreeImage_GetVersion() +
-                          "\nlibtiff 4\\.[0-9]+\\.[0-9]+\n")))
-      << run.out;
+  const std::string head = std::string("imbrix 2.1\nFreeImage ") + FreeImage_GetVersion() +
+                           "\nlibtiff 4.";
+  ASSERT_EQ(run.out.compare(0, head.size(), head), 0) << run.out;
+  // The rest of libtiff's release, then the end of the line and the text.
+  const std::string release = run.out.substr(head.size());
+  EXPECT_EQ(release.find_first_not_of("0123456789."), release.size() - 1) << run.out;
+  EXPECT_EQ(release.back(), '\n') << run.out;
   EXPECT_EQ(run.err, "");
   EXPECT_TRUE(dir.entries().empty());
 }

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <functional>
 #include <map>
-#include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -238,14 +238,29 @@ bool straceWorks() {
   return runProgram({"/usr/bin/strace", "-o", "/dev/null", "/bin/true"}).exitCode == 0;
 }
 
-// How often the run opened `name`, spelt as it was given, from strace's log.
+// How often the run opened `name`, spelt as it was given, from strace's log:
+// lines such as `1234 openat(AT_FDCWD, "in.png", O_RDONLY...) = 3`.
 int opensOf(const std::string& log, const std::string& name) {
-  const std::regex escape(R"([.^$|()\[\]{}*+?\\])");
-  const std::string quoted = std::regex_replace(name, escape, R"(\$&)");
-  const std::regex open(R"((^|\n)\d+ +(open|openat|openat2|creat)\((AT_FDCWD, )?")" + quoted +
-                        "\"");
-  return static_cast<int>(
-      std::distance(std::sregex_iterator(log.begin(), log.end(), open), std::sregex_iterator()));
+  int opens = 0;
+  std::istringstream lines(log);
+  std::string line;
+  while (std::getline(lines, line)) {
+    const size_t call = line.find_first_not_of("0123456789 ");
+    const size_t paren = line.find('(', call);
+    if (call == std::string::npos || paren == std::string::npos) continue;
+    const std::string syscall = line.substr(call, paren - call);
+    if (syscall != "open" && syscall != "openat" && syscall != "openat2" && syscall != "creat") {
+      continue;
+    }
+    std::string arguments = line.substr(paren + 1);
+    const std::string atWorkingFolder = "AT_FDCWD, ";
+    if (arguments.compare(0, atWorkingFolder.size(), atWorkingFolder) == 0) {
+      arguments.erase(0, atWorkingFolder.size());
+    }
+    const std::string quoted = "\"" + name + "\"";
+    if (arguments.compare(0, quoted.size(), quoted) == 0) ++opens;
+  }
+  return opens;
 }
 
 TEST(InputOpens, EachInputNameIsOpenedOncePerRun) {
