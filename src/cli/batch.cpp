@@ -23,7 +23,7 @@
 #include "cli/job_record.h"
 #include "cli/messages.h"
 #include "cli/sanitizers.h"
-#include "image/written_files.h"
+#include "image/files/written_files.h"
 
 namespace imbrix {
 

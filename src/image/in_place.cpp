@@ -4,8 +4,8 @@
 
 #include <optional>
 
-#include "image/icon_directory.h"
-#include "image/tiff_directories.h"
+#include "image/formats/icon_directory.h"
+#include "image/library/tiff_directories.h"
 
 namespace imbrix {
 

@@ -1,10 +1,10 @@
 #include "image/load.h"
 
-#include "image/admission.h"
-#include "image/bmp_alpha.h"
-#include "image/library_load.h"
-#include "image/tiff_alpha.h"
-#include "image/tiff_samples.h"
+#include "image/admission/admission.h"
+#include "image/library/bmp_alpha.h"
+#include "image/library/library_load.h"
+#include "image/library/tiff_alpha.h"
+#include "image/library/tiff_samples.h"
 
 namespace imbrix {
 

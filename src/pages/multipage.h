@@ -4,9 +4,9 @@
 
 #include <memory>
 
-#include "image/byte_source.h"
+#include "image/formats/byte_source.h"
 #include "image/input_file.h"
-#include "image/source_stream.h"
+#include "image/library/source_stream.h"
 
 namespace imbrix {
 

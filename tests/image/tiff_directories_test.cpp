@@ -1,4 +1,4 @@
-#include "image/tiff_directories.h"
+#include "image/library/tiff_directories.h"
 
 #include <gtest/gtest.h>
 
