@@ -1,4 +1,4 @@
-#include "cli/batch.h"
+#include "cli/batch/batch.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "cli/batch/eager_binding.h"
+#include "cli/batch/job_line.h"
+#include "cli/batch/job_record.h"
 #include "cli/dispatch.h"
-#include "cli/eager_binding.h"
-#include "cli/job_line.h"
-#include "cli/job_record.h"
 #include "cli/messages.h"
 #include "cli/sanitizers.h"
 #include "image/files/written_files.h"

@@ -1,4 +1,4 @@
-#include "cli/eager_binding.h"
+#include "cli/batch/eager_binding.h"
 
 #include <unistd.h>
 
