@@ -22,7 +22,7 @@ ImagePtr narrowTo8BitsPerChannel(ImagePtr image) {
 
 // Mends what FreeImage 3.18's readers make of files that other software
 // writes every day, and reads the TIFF pages they refuse without them.
-ImagePtr readAsOtherReadersDo(FREE_IMAGE_FORMAT format, const TiffDirectories& tiff,
+ImagePtr readAsOtherReadersDo(FREE_IMAGE_FORMAT format, const TiffPageFacts& tiff,
                               const InputFile& input) {
   if (tiff.readWithoutTheLibrary(0)) return readTiffPageSamples(input.bytes(), 0);
   ImagePtr image = loadWithLibrary(format, input.bytes(), 0);

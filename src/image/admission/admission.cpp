@@ -1,11 +1,11 @@
 #include "image/admission/admission.h"
 
 #include "cli/messages.h"
+#include "image/admission/pixel_budget.h"
+#include "image/admission/preflight.h"
 #include "image/files/fault_guard.h"
 #include "image/image_ptr.h"
 #include "image/library/library_load.h"
-#include "image/admission/pixel_budget.h"
-#include "image/admission/preflight.h"
 
 namespace imbrix {
 
@@ -44,7 +44,7 @@ const char* judgeDeclaredSize(FREE_IMAGE_FORMAT format, const DeclaredSize& size
 // allocate, after whatever the reader makes of the depth. A page that the
 // tool reads without the library is judged by what its directory declares.
 const char* checkDeclaredSize(FREE_IMAGE_FORMAT format, const ByteSource& file,
-                              const TiffDirectories& tiff) {
+                              const TiffPageFacts& tiff) {
   const bool faxCoded = tiff.faxCoded(0);
   if (tiff.readWithoutTheLibrary(0)) {
     return judgeDeclaredSize(format, *tiff.declaredSize(0), file.size(), faxCoded);
@@ -65,13 +65,13 @@ Admission admitImage(FREE_IMAGE_FORMAT format, const InputFile& input) {
   const ByteSource& file = input.bytes();
   if (input.kind() == InputFile::Kind::Missing || input.kind() == InputFile::Kind::Unreadable) {
     reportOpenFailure(input);
-    Admission refused(TiffDirectories(format, file, 0));
+    Admission refused(TiffPageFacts(format, file, 0));
     refused.failure = kLoadFailed;
     return refused;
   }
   const bool readable = input.regular() && passesPreflight(format, file);
   // The library reads a TIFF file's first directory as its image.
-  Admission admission(TiffDirectories(format, file, readable ? 1 : 0));
+  Admission admission(TiffPageFacts(format, file, readable ? 1 : 0));
   admission.failure = readable ? checkDeclaredSize(format, file, admission.tiff) : kLoadFailed;
   return admission;
 }

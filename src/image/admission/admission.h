@@ -3,7 +3,7 @@
 #include <FreeImage.h>
 
 #include "image/input_file.h"
-#include "image/library/tiff_directories.h"
+#include "image/library/tiff_page_facts.h"
 
 namespace imbrix {
 
@@ -14,10 +14,10 @@ constexpr const char kLoadFailed[] = "Failed to load ";
 // it has none of the library's known faults (preflight.h), and the size its
 // header declares can be trusted.
 struct Admission {
-  explicit Admission(TiffDirectories directories) : tiff(std::move(directories)) {}
+  explicit Admission(TiffPageFacts directories) : tiff(std::move(directories)) {}
 
   const char* failure = nullptr;  // what fail() prints before the name; none when admitted
-  TiffDirectories tiff;           // the first directory of a TIFF file, read once
+  TiffPageFacts tiff;             // the first directory of a TIFF file, read once
 };
 
 // The one way in for a file loaded as a single image; names it as the file

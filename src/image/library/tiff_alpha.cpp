@@ -184,7 +184,7 @@ ImagePtr readGreyAndAlpha(const InputFile& input, std::size_t pageNumber, FIBITM
 
 }  // namespace
 
-AlphaPage readAlphaAsOtherReadersDo(const TiffDirectories& directories, FIBITMAP* page,
+AlphaPage readAlphaAsOtherReadersDo(const TiffPageFacts& directories, FIBITMAP* page,
                                     const InputFile& input, std::size_t pageNumber) {
   directories.dropUndeclaredTransparency(page, pageNumber);
   directories.takeColourMapHighBytes(page, pageNumber);
@@ -199,7 +199,7 @@ AlphaPage readAlphaAsOtherReadersDo(const TiffDirectories& directories, FIBITMAP
   return mended;
 }
 
-ImagePtr readAlphaAsOtherReadersDo(const TiffDirectories& directories, ImagePtr image,
+ImagePtr readAlphaAsOtherReadersDo(const TiffPageFacts& directories, ImagePtr image,
                                    const InputFile& input) {
   if (!image) return image;
   AlphaPage mended = readAlphaAsOtherReadersDo(directories, image.get(), input, 0);

@@ -6,7 +6,7 @@
 
 #include "image/image_ptr.h"
 #include "image/input_file.h"
-#include "image/library/tiff_directories.h"
+#include "image/library/tiff_page_facts.h"
 
 namespace imbrix {
 
@@ -22,18 +22,18 @@ namespace imbrix {
 
 // What the library's image of page `pageNumber` of the TIFF `input` is
 // mended to: this, the transparency table of a page without SamplesPerPixel
-// dropped (TiffDirectories::dropUndeclaredTransparency), and a 16-bit colour
-// map taken at its high bytes (TiffDirectories::takeColourMapHighBytes).
+// dropped (TiffPageFacts::dropUndeclaredTransparency), and a 16-bit colour
+// map taken at its high bytes (TiffPageFacts::takeColourMapHighBytes).
 struct AlphaPage {
   ImagePtr replacement;     // the page read anew, where the library's image cannot be mended
   bool unreadable = false;  // the page's samples could not be read anew
 };
-AlphaPage readAlphaAsOtherReadersDo(const TiffDirectories& directories, FIBITMAP* page,
+AlphaPage readAlphaAsOtherReadersDo(const TiffPageFacts& directories, FIBITMAP* page,
                                     const InputFile& input, std::size_t pageNumber);
 
 // The same for the first page, loaded as a single image: the image to go on
 // with, null when it could not be read.
-ImagePtr readAlphaAsOtherReadersDo(const TiffDirectories& directories, ImagePtr image,
+ImagePtr readAlphaAsOtherReadersDo(const TiffPageFacts& directories, ImagePtr image,
                                    const InputFile& input);
 
 }  // namespace imbrix

@@ -1,4 +1,4 @@
-#include "image/library/tiff_directories.h"
+#include "image/library/tiff_page_facts.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -44,41 +44,40 @@ unsigned colourSamples(const TiffPageCoding& page) {
 
 }  // namespace
 
-TiffDirectories::TiffDirectories(FREE_IMAGE_FORMAT format, const ByteSource& file,
-                                 std::size_t upTo) {
+TiffPageFacts::TiffPageFacts(FREE_IMAGE_FORMAT format, const ByteSource& file, std::size_t upTo) {
   if (format != FIF_TIFF || upTo == 0) return;
-  *this = TiffDirectories(file, readTiffChain(file, upTo), upTo);
+  *this = TiffPageFacts(file, readTiffChain(file, upTo), upTo);
 }
 
-TiffDirectories::TiffDirectories(const ByteSource& file, const std::optional<TiffChain>& chain,
-                                 std::size_t upTo) {
+TiffPageFacts::TiffPageFacts(const ByteSource& file, const std::optional<TiffChain>& chain,
+                             std::size_t upTo) {
   if (!chain) return;
-  directories_ = tiffPageCodings(file, *chain, upTo);
+  pages_ = tiffPageCodings(file, *chain, upTo);
 }
 
-bool TiffDirectories::faxCoded(std::size_t pageNumber) const {
-  return pageNumber < count() && isFaxCoding(directories_[pageNumber].compression);
+bool TiffPageFacts::faxCoded(std::size_t pageNumber) const {
+  return pageNumber < count() && isFaxCoding(pages_[pageNumber].compression);
 }
 
-std::optional<DeclaredSize> TiffDirectories::declaredSize(std::size_t pageNumber) const {
+std::optional<DeclaredSize> TiffPageFacts::declaredSize(std::size_t pageNumber) const {
   if (pageNumber >= count()) return std::nullopt;
-  return directories_[pageNumber].declared;
+  return pages_[pageNumber].declared;
 }
 
-bool TiffDirectories::readWithoutTheLibrary(std::size_t pageNumber) const {
+bool TiffPageFacts::readWithoutTheLibrary(std::size_t pageNumber) const {
   if (pageNumber >= count()) return false;
-  const TiffPageCoding& page = directories_[pageNumber];
+  const TiffPageCoding& page = pages_[pageNumber];
   const unsigned colours = colourSamples(page);
   return colours > 0 && page.samplesPerPixel >= colours && page.bitsPerSample <= 16 &&
          page.sampleFormat == 1 && !libraryTakesSampleWidth(*page.photometric, page.bitsPerSample);
 }
 
-void TiffDirectories::takeColourMapHighBytes(FIBITMAP* page, std::size_t pageNumber) const {
-  if (pageNumber >= count() || directories_[pageNumber].photometric != kPalette ||
+void TiffPageFacts::takeColourMapHighBytes(FIBITMAP* page, std::size_t pageNumber) const {
+  if (pageNumber >= count() || pages_[pageNumber].photometric != kPalette ||
       FreeImage_GetBPP(page) > 8) {
     return;
   }
-  const std::vector<std::uint16_t>& map = directories_[pageNumber].colourMap;
+  const std::vector<std::uint16_t>& map = pages_[pageNumber].colourMap;
   const unsigned entries = FreeImage_GetColorsUsed(page);
   // A map of none but values below 256 is an 8-bit one, which the library
   // takes as it stands.
@@ -94,24 +93,24 @@ void TiffDirectories::takeColourMapHighBytes(FIBITMAP* page, std::size_t pageNum
   }
 }
 
-bool TiffDirectories::holdsGreyAndAlpha(std::size_t pageNumber) const {
+bool TiffPageFacts::holdsGreyAndAlpha(std::size_t pageNumber) const {
   if (pageNumber >= count()) return false;
-  const TiffPageCoding& page = directories_[pageNumber];
+  const TiffPageCoding& page = pages_[pageNumber];
   const bool grey = page.photometric == kMinIsWhite || page.photometric == kMinIsBlack;
   const bool alpha = page.firstExtra == 1 || page.firstExtra == 2;  // associated, unassociated
   return grey && alpha && page.samplesPerPixel == 2 &&
          (page.bitsPerSample == 8 || page.bitsPerSample == 16) && page.sampleFormat == 1;
 }
 
-bool TiffDirectories::associatesAlpha(std::size_t pageNumber) const {
-  if (pageNumber >= count() || directories_[pageNumber].firstExtra != 1) return false;
-  const TiffPageCoding& page = directories_[pageNumber];
+bool TiffPageFacts::associatesAlpha(std::size_t pageNumber) const {
+  if (pageNumber >= count() || pages_[pageNumber].firstExtra != 1) return false;
+  const TiffPageCoding& page = pages_[pageNumber];
   const bool rgba = page.photometric == kRgb && page.samplesPerPixel == 4;
   return rgba || holdsGreyAndAlpha(pageNumber);
 }
 
-void TiffDirectories::dropUndeclaredTransparency(FIBITMAP* page, std::size_t pageNumber) const {
-  if (pageNumber >= count() || directories_[pageNumber].declaresSamplesPerPixel) return;
+void TiffPageFacts::dropUndeclaredTransparency(FIBITMAP* page, std::size_t pageNumber) const {
+  if (pageNumber >= count() || pages_[pageNumber].declaresSamplesPerPixel) return;
   if (FreeImage_GetBPP(page) == 8 && FreeImage_GetTransparencyCount(page) > 0) {
     FreeImage_SetTransparencyTable(page, nullptr, 0);
   }

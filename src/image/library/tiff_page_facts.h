@@ -11,20 +11,20 @@
 
 namespace imbrix {
 
-// The chain of image directories (pages) of a TIFF file, read from its bytes
-// in one pass and without the library: classic and BigTIFF, either byte
-// order. The chain ends at a zero link, at a directory that does not lie
-// wholly within the file, or where it would loop. Empty for a file of any
-// other format or one that is no TIFF.
-class TiffDirectories {
+// How each page of a TIFF file is coded, taken from its chain of image
+// directories, read from its bytes in one pass and without the library:
+// classic and BigTIFF, either byte order. The chain ends at a zero link, at a
+// directory that does not lie wholly within the file, or where it would loop.
+// Empty for a file of any other format or one that is no TIFF.
+class TiffPageFacts {
  public:
   // Reads at most `upTo` directories from the start of the chain.
-  TiffDirectories(FREE_IMAGE_FORMAT format, const ByteSource& file, std::size_t upTo = kWholeChain);
+  TiffPageFacts(FREE_IMAGE_FORMAT format, const ByteSource& file, std::size_t upTo = kWholeChain);
   // Those of a chain already followed; none for a file that is no TIFF.
-  TiffDirectories(const ByteSource& file, const std::optional<TiffChain>& chain,
-                  std::size_t upTo = kWholeChain);
+  TiffPageFacts(const ByteSource& file, const std::optional<TiffChain>& chain,
+                std::size_t upTo = kWholeChain);
 
-  std::size_t count() const { return directories_.size(); }
+  std::size_t count() const { return pages_.size(); }
 
   // True when the page's pixels are fax-coded, which bounds neither how much
   // they expand nor how little a blank page takes.
@@ -66,7 +66,7 @@ class TiffDirectories {
   static constexpr std::size_t kWholeChain = static_cast<std::size_t>(-1);
 
  private:
-  std::vector<TiffPageCoding> directories_;
+  std::vector<TiffPageCoding> pages_;
 };
 
 }  // namespace imbrix

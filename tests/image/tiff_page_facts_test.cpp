@@ -1,4 +1,4 @@
-#include "image/library/tiff_directories.h"
+#include "image/library/tiff_page_facts.h"
 
 #include <gtest/gtest.h>
 
@@ -52,11 +52,11 @@ MemorySource sourceOf(const std::string& bytes) {
   return MemorySource(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
 }
 
-size_t countIn(const std::string& bytes, std::size_t upTo = TiffDirectories::kWholeChain) {
-  return TiffDirectories(FIF_TIFF, sourceOf(bytes), upTo).count();
+size_t countIn(const std::string& bytes, std::size_t upTo = TiffPageFacts::kWholeChain) {
+  return TiffPageFacts(FIF_TIFF, sourceOf(bytes), upTo).count();
 }
 
-TEST(TiffDirectories, FollowsTheChainInEitherByteOrderAndVariant) {
+TEST(TiffPageFacts, FollowsTheChainInEitherByteOrderAndVariant) {
   for (bool bigEndian : {false, true}) {
     for (bool bigTiff : {false, true}) {
       SCOPED_TRACE(std::string(bigEndian ? "MM" : "II") + (bigTiff ? " BigTIFF" : ""));
@@ -67,7 +67,7 @@ TEST(TiffDirectories, FollowsTheChainInEitherByteOrderAndVariant) {
   }
 }
 
-TEST(TiffDirectories, EndsWhereTheChainLoopsOrLeavesTheFile) {
+TEST(TiffPageFacts, EndsWhereTheChainLoopsOrLeavesTheFile) {
   const std::string looping = chain(false, false, {true, true}, 8);
   EXPECT_EQ(countIn(looping), 2u);
   EXPECT_EQ(countIn(chain(false, false, {true, true}, 1u << 30)), 2u);
@@ -79,9 +79,9 @@ TEST(TiffDirectories, EndsWhereTheChainLoopsOrLeavesTheFile) {
   EXPECT_EQ(countIn("not a TIFF at all"), 0u);
 }
 
-TEST(TiffDirectories, DropsOnlyTheTransparencyOfPagesThatDeclareNoSamplesPerPixel) {
+TEST(TiffPageFacts, DropsOnlyTheTransparencyOfPagesThatDeclareNoSamplesPerPixel) {
   const std::string file = chain(false, false, {true, false});
-  const TiffDirectories directories(FIF_TIFF, sourceOf(file));
+  const TiffPageFacts directories(FIF_TIFF, sourceOf(file));
   for (size_t page : {0u, 1u, 2u}) {
     ImagePtr image = makeImage(2, 2, 8);
     BYTE table[2] = {0, 128};
@@ -89,7 +89,7 @@ TEST(TiffDirectories, DropsOnlyTheTransparencyOfPagesThatDeclareNoSamplesPerPixe
     directories.dropUndeclaredTransparency(image.get(), page);
     EXPECT_EQ(FreeImage_GetTransparencyCount(image.get()), page == 1 ? 0u : 2u) << page;
   }
-  EXPECT_EQ(TiffDirectories(FIF_PNG, sourceOf(file)).count(), 0u);
+  EXPECT_EQ(TiffPageFacts(FIF_PNG, sourceOf(file)).count(), 0u);
 }
 
 }  // namespace
