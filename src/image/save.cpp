@@ -9,9 +9,9 @@
 #include <functional>
 
 #include "cli/messages.h"
-#include "image/formats/byte_source.h"
 #include "image/files/fault_guard.h"
 #include "image/files/replacement.h"
+#include "image/formats/byte_source.h"
 #include "image/formats/tiff_directory.h"
 #include "image/library/tiff_metadata.h"
 

@@ -3,8 +3,8 @@
 #include <functional>
 
 #include "image/formats/byte_source.h"
-#include "image/input_file.h"
 #include "image/formats/tiff_directory.h"
+#include "image/input_file.h"
 
 namespace imbrix {
 

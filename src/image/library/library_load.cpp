@@ -5,14 +5,14 @@
 #include "image/formats/bmp_header.h"
 #include "image/formats/bmp_masks.h"
 #include "image/formats/bmp_rle.h"
-#include "image/library/icon_alpha.h"
 #include "image/formats/icon_directory.h"
-#include "image/library/source_stream.h"
 #include "image/formats/splice.h"
-#include "image/library/targa_grey_alpha.h"
 #include "image/formats/targa_header.h"
 #include "image/formats/targa_rewrite.h"
 #include "image/formats/tiff_directory.h"
+#include "image/library/icon_alpha.h"
+#include "image/library/source_stream.h"
+#include "image/library/targa_grey_alpha.h"
 
 namespace imbrix {
 
@@ -22,7 +22,6 @@ ImagePtr loadFromSource(FREE_IMAGE_FORMAT format, const ByteSource& source, int 
   SourceStream stream(source);
   return ImagePtr(FreeImage_LoadFromHandle(format, stream.io(), stream.handle(), flags));
 }
-
 
 // The bitmap as the reader takes it, when that is not the file as it
 // stands. The run-length codes matter only when the pixels are decoded.

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "image/formats/byte_source.h"
-#include "image/image_ptr.h"
 #include "image/formats/targa_header.h"
+#include "image/image_ptr.h"
 
 namespace imbrix {
 
