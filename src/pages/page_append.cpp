@@ -8,6 +8,7 @@
 #include "image/admission/admission.h"
 #include "image/files/fault_guard.h"
 #include "image/files/file_lock.h"
+#include "image/files/file_source.h"
 #include "image/files/in_place_append.h"
 #include "image/files/replacement.h"
 #include "image/formats/byte_source.h"

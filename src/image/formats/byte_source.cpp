@@ -1,6 +1,5 @@
 #include "image/formats/byte_source.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,12 +47,6 @@ bool DescriptorSource::readDirectly(std::uint64_t offset, void* buffer, std::siz
     length -= static_cast<std::size_t>(got);
   }
   return true;
-}
-
-FileSource::FileSource(const char* path) : DescriptorSource(open(path, O_RDONLY | O_CLOEXEC)) {}
-
-FileSource::~FileSource() {
-  if (opened()) close(descriptor());
 }
 
 bool MemorySource::read(std::uint64_t offset, void* buffer, std::size_t length) const {

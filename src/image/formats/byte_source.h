@@ -51,19 +51,6 @@ class DescriptorSource : public ByteSource {
   mutable std::uint64_t blockOffset_ = 0;
 };
 
-// A file opened by name for reading; size() is 0 when it could not be
-// opened. For the tool's own files, such as a new version read back before
-// it takes its place: an input is opened once, as an InputFile.
-class FileSource : public DescriptorSource {
- public:
-  explicit FileSource(const char* path);
-  ~FileSource() override;
-  FileSource(const FileSource&) = delete;
-  FileSource& operator=(const FileSource&) = delete;
-
-  bool opened() const { return descriptor() >= 0; }
-};
-
 // Bytes held in memory; they must outlive the source.
 class MemorySource : public ByteSource {
  public:
