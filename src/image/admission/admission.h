@@ -10,9 +10,9 @@ namespace imbrix {
 constexpr const char kLoadFailed[] = "Failed to load ";
 
 // The verdict of the checks a file passes before the library reads its
-// pixels, in this order: it could be opened, it is a regular file,
-// it has none of the library's known faults (preflight.h), and the size its
-// header declares can be trusted.
+// pixels, in this order: it could be opened, it is a regular file, it has
+// none of the library's known faults (preflight.h), and the size its header
+// declares can be trusted.
 struct Admission {
   explicit Admission(TiffPageFacts directories) : tiff(std::move(directories)) {}
 
@@ -35,8 +35,8 @@ bool admitPages(FREE_IMAGE_FORMAT format, const InputFile& input);
 void reportOpenFailure(const InputFile& input);
 
 // True when an image of this declared size cannot be trusted: more pixels
-// than the budget, or, above some tens of MiB of pixel bytes (counted in bits
-// per pixel), more than a file of `fileSize` in `format` can encode, unless
+// than the budget, or, above 16 MiB of pixel bytes (counted in bits per
+// pixel), more than a file of `fileSize` in `format` can encode, unless
 // its codec's expansion has no bound (fax coding). Believing such a header
 // costs up to a gigabyte of memory and minutes of work on what is a damaged
 // or hostile file.

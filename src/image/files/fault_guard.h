@@ -2,15 +2,15 @@
 
 namespace imbrix {
 
-// Turns a fault into the tool's own "Error: " line and exit code 2, with any
-// temporary and working files of the run removed. A fault inside the image
+// Turns a fault into the tool's own "Error: " line and exit code 2, with the
+// temporary file of a save in progress removed. A fault inside the image
 // library (a crash on a hostile file) is reported as the library's; one at an
 // instruction of the tool's own code as the tool's.
 void installFaultHandlers();
 
 // Makes SIGINT, SIGTERM and SIGHUP (Ctrl-C, a build tool stopping its jobs, a
-// closed terminal) remove the temporary and working files of the run before
-// it ends as the signal ends it. Signals the run was started with ignored
+// closed terminal) remove the temporary file of a save in progress before the
+// run ends as the signal ends it. Signals the run was started with ignored
 // stay ignored.
 void installInterruptHandlers();
 

@@ -9,9 +9,9 @@ namespace imbrix {
 using Bytes = std::vector<std::uint8_t>;
 
 // Bytes that a container reader (or a check made before the library reads a
-// file) may only ask for within bounds: every read
-// names its offset and length and fails, rather than reading short, when the
-// range runs past the end.
+// file) may only ask for within bounds: every read names its offset and
+// length and fails, rather than reading short, when the range runs past the
+// end.
 class ByteSource {
  public:
   virtual ~ByteSource() = default;
