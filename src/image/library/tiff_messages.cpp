@@ -4,6 +4,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -13,15 +14,14 @@ namespace imbrix {
 
 namespace {
 
+// The arguments may be walked only once: vasprintf measures and formats in
+// that one walk, where two would need a copy of them.
 std::string formatted(const char* format, va_list arguments) {
-  va_list measuring;
-  va_copy(measuring, arguments);
-  const int length = std::vsnprintf(nullptr, 0, format, measuring);
-  va_end(measuring);
-  if (length <= 0) return std::string();
-  std::string text(static_cast<size_t>(length) + 1, '\0');
-  std::vsnprintf(&text[0], text.size(), format, arguments);
-  text.resize(static_cast<size_t>(length));
+  char* buffer = nullptr;
+  const int length = vasprintf(&buffer, format, arguments);
+  if (length < 0) return std::string();
+  std::string text(buffer, static_cast<size_t>(length));
+  std::free(buffer);
   return text;
 }
 
