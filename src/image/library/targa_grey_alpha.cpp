@@ -1,5 +1,7 @@
 #include "image/library/targa_grey_alpha.h"
 
+#include <cstddef>
+
 #include "image/formats/targa_rle.h"
 
 namespace imbrix {
@@ -24,7 +26,7 @@ class PixelsInFileOrder {
   // each, or one pair repeated when `repeated`.
   void put(const std::uint8_t* greyAlpha, unsigned count, bool repeated) {
     for (unsigned i = 0; i < count; ++i) {
-      const std::uint8_t* pair = repeated ? greyAlpha : greyAlpha + 2 * i;
+      const std::uint8_t* pair = repeated ? greyAlpha : greyAlpha + std::size_t{2} * i;
       putOne(pair[0], pair[1]);
     }
   }
@@ -37,7 +39,7 @@ class PixelsInFileOrder {
           FreeImage_GetScanLine(image_, static_cast<int>(topRowFirst_ ? height_ - 1 - row_ : row_));
     }
     const unsigned x = rightColumnFirst_ ? width_ - 1 - column_ : column_;
-    BYTE* pixel = line_ + 4 * x;
+    BYTE* pixel = line_ + std::size_t{4} * x;
     pixel[FI_RGBA_BLUE] = pixel[FI_RGBA_GREEN] = pixel[FI_RGBA_RED] = grey;
     pixel[FI_RGBA_ALPHA] = alpha;
     if (++column_ == width_) {
