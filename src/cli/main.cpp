@@ -1,6 +1,6 @@
 #include <cstdio>
 
-#include "cli/batch.h"
+#include "cli/batch/batch.h"
 #include "cli/dispatch.h"
 #include "cli/messages.h"
 

@@ -9,8 +9,10 @@ namespace imbrix {
 // that keeps what it frees.
 void applyProcessSettings(Operation operation);
 
-// Points standard error at /dev/null. The tool prints nothing there; the
-// library's own abort texts (a failed assertion, a corrupted heap) would.
+// Points standard error at /dev/null for a run of one operation, separate or
+// a batch's job, which prints nothing there; the library's own abort texts (a
+// failed assertion, a corrupted heap) would. The batch runner itself, which
+// draws its progress line there, keeps it.
 void quietStandardError();
 
 }  // namespace imbrix

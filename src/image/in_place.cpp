@@ -4,8 +4,8 @@
 
 #include <optional>
 
-#include "image/icon_directory.h"
-#include "image/tiff_directories.h"
+#include "image/formats/icon_directory.h"
+#include "image/library/tiff_page_facts.h"
 
 namespace imbrix {
 
@@ -20,7 +20,7 @@ bool leadsTo(const char* output, const InputFile& input) {
 
 bool holdsSeveralPages(FREE_IMAGE_FORMAT format, const ByteSource& file) {
   switch (format) {
-    case FIF_TIFF: return TiffDirectories(format, file, 2).count() > 1;
+    case FIF_TIFF: return TiffPageFacts(format, file, 2).count() > 1;
     case FIF_ICO: {
       // The image count of the directory is the page count the library reports.
       const std::optional<IconHeader> header = readIconHeader(file);

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "image/byte_source.h"
+#include "image/formats/byte_source.h"
 
 namespace imbrix {
 

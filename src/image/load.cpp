@@ -1,10 +1,10 @@
 #include "image/load.h"
 
-#include "image/admission.h"
-#include "image/bmp_alpha.h"
-#include "image/library_load.h"
-#include "image/tiff_alpha.h"
-#include "image/tiff_samples.h"
+#include "image/admission/admission.h"
+#include "image/library/bmp_alpha.h"
+#include "image/library/library_load.h"
+#include "image/library/tiff_alpha.h"
+#include "image/library/tiff_samples.h"
 
 namespace imbrix {
 
@@ -22,7 +22,7 @@ ImagePtr narrowTo8BitsPerChannel(ImagePtr image) {
 
 // Mends what FreeImage 3.18's readers make of files that other software
 // writes every day, and reads the TIFF pages they refuse without them.
-ImagePtr readAsOtherReadersDo(FREE_IMAGE_FORMAT format, const TiffDirectories& tiff,
+ImagePtr readAsOtherReadersDo(FREE_IMAGE_FORMAT format, const TiffPageFacts& tiff,
                               const InputFile& input) {
   if (tiff.readWithoutTheLibrary(0)) return readTiffPageSamples(input.bytes(), 0);
   ImagePtr image = loadWithLibrary(format, input.bytes(), 0);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "image/replacement.h"
+#include "image/files/replacement.h"
 
 namespace imbrix {
 

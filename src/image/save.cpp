@@ -9,11 +9,11 @@
 #include <functional>
 
 #include "cli/messages.h"
-#include "image/byte_source.h"
-#include "image/fault_guard.h"
-#include "image/replacement.h"
-#include "image/tiff_directory.h"
-#include "image/tiff_metadata.h"
+#include "image/files/fault_guard.h"
+#include "image/files/replacement.h"
+#include "image/formats/byte_source.h"
+#include "image/formats/tiff_directory.h"
+#include "image/library/tiff_metadata.h"
 
 namespace imbrix {
 

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "image/replacement.h"
+#include "image/files/replacement.h"
 
 namespace imbrix {
 

@@ -1,7 +1,7 @@
 #include "pages/encoded_page.h"
 
-#include "image/tiff_directory.h"
-#include "image/tiff_metadata.h"
+#include "image/formats/tiff_directory.h"
+#include "image/library/tiff_metadata.h"
 
 namespace imbrix {
 

@@ -2,7 +2,7 @@
 
 #include <FreeImage.h>
 
-#include "image/byte_source.h"
+#include "image/formats/byte_source.h"
 
 namespace imbrix {
 

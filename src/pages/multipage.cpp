@@ -1,8 +1,8 @@
 #include "pages/multipage.h"
 
-#include "image/admission.h"
+#include "image/admission/admission.h"
 #include "image/image_ptr.h"
-#include "image/library_load.h"
+#include "image/library/library_load.h"
 
 namespace imbrix {
 

@@ -4,9 +4,9 @@
 
 #include <memory>
 
-#include "image/byte_source.h"
+#include "image/formats/byte_source.h"
 #include "image/input_file.h"
-#include "image/source_stream.h"
+#include "image/library/source_stream.h"
 
 namespace imbrix {
 
@@ -43,8 +43,9 @@ class MultipageFile {
 MultipageFile openForReading(FREE_IMAGE_FORMAT format, const InputFile& input);
 
 // One page locked out of an open multipage file. The page belongs to the file:
-// it is given back unchanged, never unloaded. The file must stay open for as
-// long as the lock is held.
+// it is never unloaded, and it is given back marked unchanged, so that what
+// the tool mends in it stays out of the file, which is open for reading only.
+// The file must stay open for as long as the lock is held.
 class LockedPage {
  public:
   LockedPage(FIMULTIBITMAP* file, int pageNumber)

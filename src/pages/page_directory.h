@@ -6,10 +6,10 @@
 #include <optional>
 #include <vector>
 
-#include "image/byte_source.h"
-#include "image/declared_size.h"
-#include "image/icon_directory.h"
-#include "image/tiff_directory.h"
+#include "image/formats/byte_source.h"
+#include "image/formats/declared_size.h"
+#include "image/formats/icon_directory.h"
+#include "image/formats/tiff_directory.h"
 
 namespace imbrix {
 

@@ -6,17 +6,17 @@
 #include <vector>
 
 #include "cli/messages.h"
-#include "image/admission.h"
-#include "image/byte_source.h"
-#include "image/icon_directory.h"
+#include "image/admission/admission.h"
+#include "image/formats/byte_source.h"
+#include "image/formats/icon_directory.h"
+#include "image/formats/tiff_directory.h"
 #include "image/input_file.h"
-#include "image/library_load.h"
+#include "image/library/library_load.h"
+#include "image/library/tiff_alpha.h"
+#include "image/library/tiff_page_facts.h"
+#include "image/library/tiff_samples.h"
 #include "image/release.h"
 #include "image/save.h"
-#include "image/tiff_alpha.h"
-#include "image/tiff_directories.h"
-#include "image/tiff_directory.h"
-#include "image/tiff_samples.h"
 #include "pages/encoded_page.h"
 #include "pages/multipage.h"
 #include "pages/page_directory.h"
@@ -32,7 +32,7 @@ struct Split {
   const InputFile& input;
   const char* prefix;
   const char* suffix;
-  const TiffDirectories& directories;
+  const TiffPageFacts& directories;
 };
 
 // A one-image icon holding the entry's own bytes. The library's icon reader
@@ -104,7 +104,7 @@ void splitPages(FREE_IMAGE_FORMAT source, const char* multipageFile, const char*
     fail("Failed to load multipage file ", multipageFile);
   }
   const std::vector<DeclaredSize> declared = declaredPageSizes(bytes, directory);
-  const TiffDirectories directories(bytes, directory.tiff);
+  const TiffPageFacts directories(bytes, directory.tiff);
   const Split split{input, prefix, suffix, directories};
 
   for (int pageNumber = 0; pageNumber < pageCount; ++pageNumber) {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "image/byte_source.h"
-#include "image/splice.h"
+#include "image/formats/byte_source.h"
+#include "image/formats/splice.h"
 
 namespace imbrix {
 

@@ -1,4 +1,4 @@
-#include "cli/job_line.h"
+#include "cli/batch/job_line.h"
 
 #include <gtest/gtest.h>
 

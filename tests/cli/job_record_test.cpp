@@ -1,4 +1,4 @@
-#include "cli/job_record.h"
+#include "cli/batch/job_record.h"
 
 #include <gtest/gtest.h>
 

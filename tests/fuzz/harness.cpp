@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 #include "cli/messages.h"
-#include "image/tiff_messages.h"
+#include "image/library/tiff_messages.h"
 
 namespace imbrix::fuzz {
 

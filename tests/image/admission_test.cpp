@@ -1,4 +1,4 @@
-#include "image/admission.h"
+#include "image/admission/admission.h"
 
 #include <gtest/gtest.h>
 

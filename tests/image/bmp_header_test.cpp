@@ -1,7 +1,7 @@
 // Bitmaps whose info header is longer than the 40 bytes the library reads:
 // ImageMagick's and GIMP's default BMP output (V5), V4 and the 52- and
 // 56-byte variants. Each must load with the pixels Pillow reads from it.
-#include "image/bmp_header.h"
+#include "image/formats/bmp_header.h"
 
 #include <gtest/gtest.h>
 

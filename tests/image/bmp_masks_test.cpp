@@ -2,7 +2,7 @@
 // gdk-pixbuf's red-first order, ImageMagick's blue-first one, and those with
 // no alpha mask, whose spare byte is no alpha. Each must load with the pixels
 // Pillow and ImageMagick read from it.
-#include "image/bmp_masks.h"
+#include "image/formats/bmp_masks.h"
 
 #include <gtest/gtest.h>
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "cli/sanitizers.h"
-#include "image/fault_guard.h"
+#include "image/files/fault_guard.h"
 #include "pages/page_fixtures.h"
 #include "support/images.h"
 #include "support/library_triggers.h"

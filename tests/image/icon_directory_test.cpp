@@ -1,6 +1,6 @@
 // The icon directory reader on small files made byte by byte: which
 // directories it follows, and what each entry's data declares.
-#include "image/icon_directory.h"
+#include "image/formats/icon_directory.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "image/icon_directory.h"
+#include "image/formats/icon_directory.h"
 #include "support/container_fixtures.h"
 #include "support/images.h"
 #include "support/pillow.h"

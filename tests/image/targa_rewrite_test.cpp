@@ -1,5 +1,5 @@
 // The TARGA file the library's reader is handed in place of one it misreads.
-#include "image/targa_rewrite.h"
+#include "image/formats/targa_rewrite.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The walk of a run-length TARGA's packets that the pre-load check, the cut
 // of data past the last pixel and the grey-and-alpha decoding share.
-#include "image/targa_rle.h"
+#include "image/formats/targa_rle.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The TIFF directory reader and the appendix builder on small files made
 // byte by byte: what they refuse, and where the bytes of a moved page go.
-#include "image/tiff_directory.h"
+#include "image/formats/tiff_directory.h"
 
 #include <gtest/gtest.h>
 

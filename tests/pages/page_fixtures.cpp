@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <fstream>
 
-#include "image/tiff_messages.h"
+#include "image/library/tiff_messages.h"
 
 namespace imbrix::test {
 

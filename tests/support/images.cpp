@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "image/tiff_messages.h"
+#include "image/library/tiff_messages.h"
 
 namespace imbrix::test {
 

@@ -1,0 +1,24 @@
+#pragma once
+
+namespace imbrix {
+
+// Turns a fault into the tool's own "Error: " line and exit code 2, with the
+// temporary file of a save in progress removed. A fault inside the image
+// library (a crash on a hostile file) is reported as the library's; one at an
+// instruction of the tool's own code as the tool's.
+void installFaultHandlers();
+
+// Makes SIGINT, SIGTERM and SIGHUP (Ctrl-C, a build tool stopping its jobs, a
+// closed terminal) remove the temporary file of a save in progress before the
+// run ends as the signal ends it. Signals the run was started with ignored
+// stay ignored.
+void installInterruptHandlers();
+
+// Names the file the library is working on, for the fault report.
+void noteFileInProgress(const char* path);
+
+// Names the temporary file of a save in progress, or "" once it has none.
+// Read by the signal handlers, so a handler never sees a name half-written.
+void notePendingTemporaryFile(const char* path);
+
+}  // namespace imbrix

@@ -1,0 +1,39 @@
+#include "image/files/file_lock.h"
+
+#include <sys/file.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+
+namespace imbrix {
+
+namespace {
+
+bool stillNamedBy(const char* path, const InputFile& file) {
+  struct stat current;
+  return stat(path, &current) == 0 &&
+         FileIdentity{current.st_dev, current.st_ino} == file.identity();
+}
+
+}  // namespace
+
+FileLock::FileLock(const char* path, InputFile::Access access) {
+  for (;;) {
+    file_.emplace(path, access);
+    if (!file_->regular()) return;
+    int result;
+    do {
+      result = flock(file_->descriptor(), LOCK_EX);
+    } while (result != 0 && errno == EINTR);
+    // The run that held the lock may have renamed a new version over the
+    // file while this one waited: the lock must be on the file now there,
+    // and that is the file to read. Opening it closes the old one.
+    if (result != 0) return;
+    if (stillNamedBy(path, *file_)) {
+      file_->takeCurrentSize();
+      return;
+    }
+  }
+}
+
+}  // namespace imbrix

@@ -1,0 +1,328 @@
+#include "image/files/replacement.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "image/files/fault_guard.h"
+#include "image/files/interrupts_held.h"
+#include "image/files/written_files.h"
+
+namespace imbrix {
+
+namespace {
+
+std::string directoryOf(const std::string& path) {
+  const std::string::size_type slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string baseNameOf(const std::string& path) {
+  const std::string::size_type slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Follows a chain of symbolic links to the name that is finally written; the
+// last link may dangle, in which case its destination is created.
+std::string followLinks(const char* path) {
+  std::string current = path;
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat info;
+    if (lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) break;
+    char destination[PATH_MAX + 1];
+    const ssize_t length = readlink(current.c_str(), destination, PATH_MAX);
+    if (length < 0) break;
+    destination[length] = '\0';
+    current =
+        destination[0] == '/' ? std::string(destination) : directoryOf(current) + "/" + destination;
+  }
+  return current;
+}
+
+// Named after the target, so that a file left by a killed run is plain to see
+// for what it is; shortened to stay within a file name's limit.
+std::string temporaryStemBeside(const std::string& target) {
+  return directoryOf(target) + "/" + baseNameOf(target).substr(0, NAME_MAX - 16) + ".imbrix-";
+}
+
+// In the system's folder for temporary files, shared by runs on files of the
+// same name in different folders, the name has no dot: a library that names
+// its working files after the part before the last dot (the multipage
+// update) then gives each run its own.
+std::string temporaryStemElsewhere() { return std::string(P_tmpdir) + "/imbrix-"; }
+
+constexpr size_t kSuffixLength = 6;
+
+std::string randomSuffix() {
+  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  static std::uint64_t state =
+      static_cast<std::uint64_t>(getpid()) * 0x9E3779B97F4A7C15u ^
+      static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  std::string suffix;
+  for (size_t i = 0; i < kSuffixLength; ++i) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    suffix += kLetters[state % (sizeof kLetters - 1)];
+  }
+  return suffix;
+}
+
+// Like mkstemp, but the file gets the mode any new file gets (0666 less the
+// umask) rather than 0600, so that a new target needs no chmod afterwards.
+// The caller holds interrupts back.
+int createNamed(const std::string& stem, std::string& created) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = stem + randomSuffix();
+    const int descriptor = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (descriptor >= 0) {
+      created = std::move(name);
+      notePendingTemporaryFile(created.c_str());
+      return descriptor;
+    }
+    if (errno != EEXIST) return -1;
+  }
+  return -1;
+}
+
+// Gives an unnamed file (O_TMPFILE) a name. Through the descriptor itself
+// where the kernel lets an unprivileged process do so (Linux 6.10 on), else
+// through its link in /proc, remembered so that a split into thousands of
+// files asks only once.
+bool linkUnnamed(int descriptor, const char* name) {
+  static bool emptyPathRefused = false;
+  if (!emptyPathRefused) {
+    if (linkat(descriptor, "", AT_FDCWD, name, AT_EMPTY_PATH) == 0) return true;
+    if (errno != ENOENT && errno != EPERM) return false;
+    emptyPathRefused = true;
+  }
+  char procLink[40];
+  std::snprintf(procLink, sizeof procLink, "/proc/self/fd/%d", descriptor);
+  return linkat(AT_FDCWD, procLink, AT_FDCWD, name, AT_SYMLINK_FOLLOW) == 0;
+}
+
+bool writeAll(int descriptor, const char* bytes, size_t size) {
+  while (size > 0) {
+    const ssize_t written = write(descriptor, bytes, size);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    bytes += written;
+    size -= static_cast<size_t>(written);
+  }
+  return true;
+}
+
+// Copies the whole content of `from`, whatever its file offset, to `to`.
+bool copyContent(int from, int to) {
+  char buffer[1 << 16];
+  for (off_t offset = 0;;) {
+    const ssize_t got = pread(from, buffer, sizeof buffer, offset);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) return true;
+    if (!writeAll(to, buffer, static_cast<size_t>(got))) return false;
+    offset += got;
+  }
+}
+
+bool syncFolderOf(const std::string& path) {
+  const int folder = open(directoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return false;
+  const bool synced = fsync(folder) == 0;
+  close(folder);
+  return synced;
+}
+
+}  // namespace
+
+Replacement::Replacement(const char* path, Durability durability, Access access)
+    : path_(path), durability_(durability) {
+  // No look at the target yet: a tile split writes thousands of new files,
+  // and a new file needs none. An unnamed file leaves nothing behind, even
+  // when the run is killed.
+  if (access == Access::Descriptor) {
+    descriptor_ = open(directoryOf(path_).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    inTargetFolder_ = descriptor_ >= 0;
+    if (inTargetFolder_) return;
+  }
+  InterruptsHeld held;
+  descriptor_ = createNamed(temporaryStemBeside(path_), temporary_);
+  if (descriptor_ >= 0) return;
+  // A folder the user may not write: the new content can still be written
+  // into an existing file there, so it is kept elsewhere until then.
+  if (access == Access::Descriptor) {
+    descriptor_ = memfd_create("imbrix", MFD_CLOEXEC);
+  } else {
+    descriptor_ = createNamed(temporaryStemElsewhere(), temporary_);
+  }
+}
+
+Replacement::~Replacement() { discard(); }
+
+int Replacement::releaseDescriptor() {
+  const int descriptor = descriptor_;
+  descriptor_ = -1;
+  return descriptor;
+}
+
+// Every file the tool writes reaches its name here, and only once it is
+// complete: the one place to tell a batch what a job wrote.
+bool Replacement::commit() {
+  const bool committed = putInPlace();
+  if (committed) noteFileWritten(path_);
+  return committed;
+}
+
+bool Replacement::putInPlace() {
+  if (done_ || !created()) return false;
+  // The caller may have let a library put a new file at the temporary name.
+  if (descriptor_ < 0) descriptor_ = open(temporary_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor_ < 0) return false;
+  if (durability_ == Durability::Synced && fsync(descriptor_) != 0) return false;
+
+  // Most targets are new files: linked in at once, with no look beforehand.
+  if (inTargetFolder_ && temporary_.empty() && linkUnnamed(descriptor_, path_.c_str())) {
+    return finish(path_);
+  }
+  struct stat existing;
+  if (stat(path_.c_str(), &existing) != 0) {
+    if (errno != ENOENT) return refuse();
+    return commitAsNewFile(followLinks(path_.c_str()));
+  }
+  // Nothing may be renamed over a device or a pipe.
+  if (!S_ISREG(existing.st_mode)) return writeInPlace();
+  // A file its owner made read-only stays as it is, as with a direct write; a
+  // privileged user may write it all the same.
+  if (faccessat(AT_FDCWD, path_.c_str(), W_OK, AT_EACCESS) != 0) return refuse();
+  return commitOverExisting(existing);
+}
+
+bool Replacement::commitAsNewFile(const std::string& target) {
+  if (!nameBeside(target)) return refuse();
+  if (rename(temporary_.c_str(), target.c_str()) != 0) return false;
+  return finish(target);
+}
+
+bool Replacement::commitOverExisting(const struct stat& existing) {
+  const std::string target = followLinks(path_.c_str());
+  if (!nameBeside(target) || !takeOverModeAndOwner(existing)) return writeInPlace();
+  if (rename(temporary_.c_str(), target.c_str()) != 0) return writeInPlace();
+  return finish(target);
+}
+
+// Gives the new content a temporary name in the target's folder, ready to be
+// renamed over it.
+bool Replacement::nameBeside(const std::string& target) {
+  const std::string folder = directoryOf(target);
+  if (!temporary_.empty() && directoryOf(temporary_) == folder) return true;
+  InterruptsHeld held;
+  const std::string stem = temporaryStemBeside(target);
+  if (temporary_.empty() && inTargetFolder_ && folder == directoryOf(path_)) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      const std::string name = stem + randomSuffix();
+      if (linkUnnamed(descriptor_, name.c_str())) {
+        temporary_ = name;
+        notePendingTemporaryFile(temporary_.c_str());
+        return true;
+      }
+      if (errno != EEXIST) break;
+    }
+  }
+  // Kept elsewhere so far (another folder, memory), or no link could be made.
+  std::string name;
+  const int copy = createNamed(stem, name);
+  if (copy < 0) return false;
+  if (!copyContent(descriptor_, copy)) {
+    close(copy);
+    unlink(name.c_str());
+    notePendingTemporaryFile(temporary_.c_str());
+    return false;
+  }
+  if (!temporary_.empty()) unlink(temporary_.c_str());
+  close(descriptor_);
+  descriptor_ = copy;
+  temporary_ = name;
+  return true;
+}
+
+// A replacement that would hand the file to the user who ran the tool, while
+// it belongs to another who may write it too (a shared folder), is no
+// replacement: false then, for the caller to write in place. A privileged
+// user can give the file back to its owner.
+bool Replacement::takeOverModeAndOwner(const struct stat& existing) {
+  struct stat mine;
+  if (fstat(descriptor_, &mine) != 0) return false;
+  if ((mine.st_uid != existing.st_uid || mine.st_gid != existing.st_gid) &&
+      fchown(descriptor_, existing.st_uid, existing.st_gid) != 0) {
+    return false;
+  }
+  // fchown clears set-user-ID bits, so the mode comes after it.
+  const mode_t mode = existing.st_mode & 07777;
+  return (mine.st_mode & 07777) == mode || fchmod(descriptor_, mode) == 0;
+}
+
+// Only after the new content is complete, so that a refused or failed encode
+// never reaches the file.
+bool Replacement::writeInPlace() {
+  if (!temporary_.empty()) {
+    unlink(temporary_.c_str());
+    temporary_.clear();
+    notePendingTemporaryFile("");
+  }
+  // No O_CREAT, no O_TRUNC: the file is emptied only once it is certain that
+  // the new content fits on the disk.
+  const int out = open(path_.c_str(), O_WRONLY | O_CLOEXEC);
+  if (out < 0) return refuse();
+  struct stat info;
+  struct stat content;
+  bool written = fstat(out, &info) == 0 && fstat(descriptor_, &content) == 0;
+  if (written && S_ISREG(info.st_mode)) {
+    InterruptsHeld held;
+    if (fallocate(out, FALLOC_FL_KEEP_SIZE, 0, content.st_size) != 0) {
+      written = errno != ENOSPC && errno != EDQUOT;
+    }
+    written = written && copyContent(descriptor_, out) && ftruncate(out, content.st_size) == 0 &&
+              (durability_ == Durability::Ordinary || fsync(out) == 0);
+  } else {
+    written = written && copyContent(descriptor_, out);
+  }
+  written = close(out) == 0 && written;
+  discard();
+  return written;
+}
+
+bool Replacement::finish(const std::string& target) {
+  if (!temporary_.empty()) notePendingTemporaryFile("");
+  temporary_.clear();
+  const bool synced = durability_ == Durability::Ordinary || syncFolderOf(target);
+  discard();
+  return synced;
+}
+
+bool Replacement::refuse() {
+  targetRefused_ = true;
+  discard();
+  return false;
+}
+
+void Replacement::discard() {
+  if (done_) return;
+  done_ = true;
+  if (descriptor_ >= 0) close(descriptor_);
+  descriptor_ = -1;
+  if (!temporary_.empty()) {
+    unlink(temporary_.c_str());
+    notePendingTemporaryFile("");
+  }
+}
+
+}  // namespace imbrix

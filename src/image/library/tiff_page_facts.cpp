@@ -1,0 +1,119 @@
+#include "image/library/tiff_page_facts.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace imbrix {
+
+namespace {
+
+// CCITT modified Huffman, Group 3, Group 4, and modified Huffman with word
+// alignment.
+bool isFaxCoding(std::uint16_t compression) {
+  return compression == 2 || compression == 3 || compression == 4 || compression == 32771;
+}
+
+// The library reader's own test of a page's sample width, which it applies
+// before anything else.
+bool libraryTakesSampleWidth(std::uint16_t photometric, std::uint16_t bits) {
+  const bool grey = photometric == kMinIsWhite || photometric == kMinIsBlack;
+  switch (bits) {
+    case 1:
+    case 4: return grey || photometric == kPalette;
+    case 8: return true;
+    case 16: return photometric != kPalette;
+    case 32: return grey || photometric == kLogLuv;
+    case 64:
+    case 128: return photometric == kMinIsBlack;
+    default: return false;
+  }
+}
+
+// The colour samples of a pixel under the photometric interpretations the
+// tool reads itself; 0 for any other.
+unsigned colourSamples(const TiffPageCoding& page) {
+  switch (page.photometric.value_or(kLogLuv)) {
+    case kMinIsWhite:
+    case kMinIsBlack:
+    case kPalette: return 1;
+    case kRgb: return 3;
+    case kSeparated: return page.inkSet == 1 ? 4 : 0;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+TiffPageFacts::TiffPageFacts(FREE_IMAGE_FORMAT format, const ByteSource& file, std::size_t upTo) {
+  if (format != FIF_TIFF || upTo == 0) return;
+  *this = TiffPageFacts(file, readTiffChain(file, upTo), upTo);
+}
+
+TiffPageFacts::TiffPageFacts(const ByteSource& file, const std::optional<TiffChain>& chain,
+                             std::size_t upTo) {
+  if (!chain) return;
+  pages_ = tiffPageCodings(file, *chain, upTo);
+}
+
+bool TiffPageFacts::faxCoded(std::size_t pageNumber) const {
+  return pageNumber < count() && isFaxCoding(pages_[pageNumber].compression);
+}
+
+std::optional<DeclaredSize> TiffPageFacts::declaredSize(std::size_t pageNumber) const {
+  if (pageNumber >= count()) return std::nullopt;
+  return pages_[pageNumber].declared;
+}
+
+bool TiffPageFacts::readWithoutTheLibrary(std::size_t pageNumber) const {
+  if (pageNumber >= count()) return false;
+  const TiffPageCoding& page = pages_[pageNumber];
+  const unsigned colours = colourSamples(page);
+  return colours > 0 && page.samplesPerPixel >= colours && page.bitsPerSample <= 16 &&
+         page.sampleFormat == 1 && !libraryTakesSampleWidth(*page.photometric, page.bitsPerSample);
+}
+
+void TiffPageFacts::takeColourMapHighBytes(FIBITMAP* page, std::size_t pageNumber) const {
+  if (pageNumber >= count() || pages_[pageNumber].photometric != kPalette ||
+      FreeImage_GetBPP(page) > 8) {
+    return;
+  }
+  const std::vector<std::uint16_t>& map = pages_[pageNumber].colourMap;
+  const unsigned entries = FreeImage_GetColorsUsed(page);
+  // A map of none but values below 256 is an 8-bit one, which the library
+  // takes as it stands.
+  if (map.size() != std::size_t{3} * entries ||
+      std::all_of(map.begin(), map.end(), [](std::uint16_t value) { return value < 256; })) {
+    return;
+  }
+  RGBQUAD* palette = FreeImage_GetPalette(page);
+  for (unsigned i = 0; i < entries; ++i) {
+    palette[i].rgbRed = static_cast<BYTE>(map[i] >> 8);
+    palette[i].rgbGreen = static_cast<BYTE>(map[entries + i] >> 8);
+    palette[i].rgbBlue = static_cast<BYTE>(map[2 * entries + i] >> 8);
+  }
+}
+
+bool TiffPageFacts::holdsGreyAndAlpha(std::size_t pageNumber) const {
+  if (pageNumber >= count()) return false;
+  const TiffPageCoding& page = pages_[pageNumber];
+  const bool grey = page.photometric == kMinIsWhite || page.photometric == kMinIsBlack;
+  const bool alpha = page.firstExtra == 1 || page.firstExtra == 2;  // associated, unassociated
+  return grey && alpha && page.samplesPerPixel == 2 &&
+         (page.bitsPerSample == 8 || page.bitsPerSample == 16) && page.sampleFormat == 1;
+}
+
+bool TiffPageFacts::associatesAlpha(std::size_t pageNumber) const {
+  if (pageNumber >= count() || pages_[pageNumber].firstExtra != 1) return false;
+  const TiffPageCoding& page = pages_[pageNumber];
+  const bool rgba = page.photometric == kRgb && page.samplesPerPixel == 4;
+  return rgba || holdsGreyAndAlpha(pageNumber);
+}
+
+void TiffPageFacts::dropUndeclaredTransparency(FIBITMAP* page, std::size_t pageNumber) const {
+  if (pageNumber >= count() || pages_[pageNumber].declaresSamplesPerPixel) return;
+  if (FreeImage_GetBPP(page) == 8 && FreeImage_GetTransparencyCount(page) > 0) {
+    FreeImage_SetTransparencyTable(page, nullptr, 0);
+  }
+}
+
+}  // namespace imbrix
