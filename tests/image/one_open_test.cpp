@@ -94,15 +94,20 @@ void copyInto(const TempDir& dir, const Files& files) {
   for (const auto& [name, bytes] : files) writeFile(dir.file(name), bytes);
 }
 
+// The environment's sanitizer options with `option` added, for a run whose
+// setting would stop a sanitized build's runtime; a plain build ignores them.
+std::string asanOptionsWith(const char* option) {
+  const char* const asanOptions = std::getenv("ASAN_OPTIONS");
+  return std::string("ASAN_OPTIONS=") + (asanOptions != nullptr ? asanOptions : "") + ":" + option;
+}
+
 RunResult runSwapping(const std::vector<std::string>& arguments, const TempDir& dir,
                       const std::string& swappedName, const std::string& swapWith) {
-  const char* const asanOptions = std::getenv("ASAN_OPTIONS");
   std::vector<std::string> command = {
       "/usr/bin/env", std::string("LD_PRELOAD=") + IMBRIX_SWAP_ON_OPEN,
       // A sanitized build's runtime would refuse to come after the preload.
-      std::string("ASAN_OPTIONS=") + (asanOptions != nullptr ? asanOptions : "") +
-          ":verify_asan_link_order=0",
-      "IMBRIX_SWAP_NAME=" + swappedName, "IMBRIX_SWAP_WITH=" + swapWith, IMBRIX_BINARY};
+      asanOptionsWith("verify_asan_link_order=0"), "IMBRIX_SWAP_NAME=" + swappedName,
+      "IMBRIX_SWAP_WITH=" + swapWith, IMBRIX_BINARY};
   command.insert(command.end(), arguments.begin(), arguments.end());
   return runProgram(command, dir.path());
 }
@@ -284,9 +289,17 @@ TEST(InputOpens, EachInputNameIsOpenedOncePerRun) {
       TempDir dir;
       TempDir logs;
       copyInto(dir, contents(inputs));
-      std::vector<std::string> command = {
-          "/usr/bin/strace", "-f",         "-qq", "-e", "trace=open,openat,openat2,creat", "-o",
-          logs.file("log"),  IMBRIX_BINARY};
+      // The leak checker of a sanitized build cannot run under a tracer.
+      std::vector<std::string> command = {"/usr/bin/strace",
+                                          "-f",
+                                          "-qq",
+                                          "-e",
+                                          "trace=open,openat,openat2,creat",
+                                          "-E",
+                                          asanOptionsWith("detect_leaks=0"),
+                                          "-o",
+                                          logs.file("log"),
+                                          IMBRIX_BINARY};
       command.insert(command.end(), operation.arguments.begin(), operation.arguments.end());
       const RunResult run = runProgram(command, dir.path());
       const bool refused = std::string(operation.name) == "-c onto its pages";
