@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -11,6 +10,7 @@
 #include "cli/messages.h"
 #include "image/files/fault_guard.h"
 #include "image/files/replacement.h"
+#include "image/files/write_all.h"
 #include "image/formats/byte_source.h"
 #include "image/formats/tiff_directory.h"
 #include "image/library/tiff_metadata.h"
@@ -92,15 +92,7 @@ class DescriptorStream {
   }
 
   void writeAt(const char* data, size_t size, off_t at) {
-    while (size > 0 && !failed_) {
-      const ssize_t written = pwrite(descriptor_, data, size, at);
-      if (written < 0 && errno == EINTR) continue;
-      failed_ = written <= 0;
-      if (failed_) break;
-      data += written;
-      size -= static_cast<size_t>(written);
-      at += written;
-    }
+    if (!failed_) failed_ = !writeAllAt(descriptor_, data, size, static_cast<std::uint64_t>(at));
   }
 
   int descriptor_;

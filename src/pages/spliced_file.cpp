@@ -4,21 +4,12 @@
 
 #include <algorithm>
 
+#include "image/files/write_all.h"
 #include "image/save.h"
 
 namespace imbrix {
 
 namespace {
-
-bool writeAll(int descriptor, const std::uint8_t* data, std::size_t length) {
-  while (length > 0) {
-    const ssize_t written = write(descriptor, data, length);
-    if (written <= 0) return false;
-    data += written;
-    length -= static_cast<std::size_t>(written);
-  }
-  return true;
-}
 
 bool writePiece(int descriptor, const ByteSource& source, const Piece& piece) {
   if (!piece.bytes.empty()) return writeAll(descriptor, piece.bytes.data(), piece.bytes.size());

@@ -2,9 +2,8 @@
 
 #include <unistd.h>
 
-#include <cerrno>
-
 #include "image/files/interrupts_held.h"
+#include "image/files/write_all.h"
 #include "image/files/written_files.h"
 
 namespace imbrix {
@@ -12,17 +11,7 @@ namespace imbrix {
 namespace {
 
 bool writeAt(int descriptor, const Bytes& bytes, std::uint64_t at) {
-  const std::uint8_t* data = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0) {
-    const ssize_t written = pwrite(descriptor, data, left, static_cast<off_t>(at));
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    data += written;
-    left -= static_cast<std::size_t>(written);
-    at += static_cast<std::uint64_t>(written);
-  }
-  return true;
+  return writeAllAt(descriptor, bytes.data(), bytes.size(), at);
 }
 
 // The link's former bytes back, on the disk before the file is cut, so that

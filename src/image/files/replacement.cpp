@@ -14,6 +14,7 @@
 
 #include "image/files/fault_guard.h"
 #include "image/files/interrupts_held.h"
+#include "image/files/write_all.h"
 #include "image/files/written_files.h"
 
 namespace imbrix {
@@ -108,17 +109,6 @@ bool linkUnnamed(int descriptor, const char* name) {
   char procLink[40];
   std::snprintf(procLink, sizeof procLink, "/proc/self/fd/%d", descriptor);
   return linkat(AT_FDCWD, procLink, AT_FDCWD, name, AT_SYMLINK_FOLLOW) == 0;
-}
-
-bool writeAll(int descriptor, const char* bytes, size_t size) {
-  while (size > 0) {
-    const ssize_t written = write(descriptor, bytes, size);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    bytes += written;
-    size -= static_cast<size_t>(written);
-  }
-  return true;
 }
 
 // Copies the whole content of `from`, whatever its file offset, to `to`.

@@ -1,8 +1,6 @@
 #include "image/files/written_files.h"
 
-#include <unistd.h>
-
-#include <cerrno>
+#include "image/files/write_all.h"
 
 namespace imbrix {
 
@@ -17,15 +15,8 @@ void reportWrittenFilesTo(int descriptor) { reportDescriptor = descriptor; }
 void noteFileWritten(const std::string& path) {
   if (reportDescriptor < 0) return;
   const std::string entry = path + '\0';
-  const char* left = entry.data();
-  size_t size = entry.size();
-  while (size > 0) {
-    const ssize_t written = write(reportDescriptor, left, size);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;  // the batch is gone: nobody is left to tell
-    left += written;
-    size -= static_cast<size_t>(written);
-  }
+  // A failure means the batch is gone: nobody is left to tell.
+  writeAll(reportDescriptor, entry.data(), entry.size());
 }
 
 }  // namespace imbrix
