@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/bitmap_file.h"
 #include "support/images.h"
 #include "support/pillow.h"
 #include "support/run.h"
@@ -235,19 +236,21 @@ TEST(LongerBitmapHeaders, UnusedFourthByteReadsAsOpaque) {
 
 // What the reader is given, byte by byte.
 TEST(BasicInfoHeader, MasksFollowTheHeaderAndOffsetsMove) {
-  std::string v5(14 + 124 + 8, '\0');
-  v5[0] = 'B';
-  v5[1] = 'M';
-  setField32(v5, 2, static_cast<std::uint32_t>(v5.size()));
-  setField32(v5, 10, 14 + 124);
-  setField32(v5, kInfoSizeAt, 124);
-  setField32(v5, 18, 2);
-  setField32(v5, kHeightAt, 1);
-  v5[kBitCountAt] = 32;
-  setField32(v5, kCompressionAt, 3);
-  const std::uint32_t masks[] = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
-  for (std::size_t i = 0; i < 4; ++i) setField32(v5, 54 + 4 * i, masks[i]);
-  for (std::size_t at = 14 + 124; at < v5.size(); ++at) v5[at] = static_cast<char>(at);
+  BitmapInfo info;
+  info.size = 124;
+  info.width = 2;
+  info.height = 1;
+  info.bitCount = 32;
+  info.compression = 3;
+  ByteWriter header;
+  header.text(bitmapInfoHeader(info));
+  for (const std::uint32_t mask : {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u}) {
+    header.le32(mask);
+  }
+  header.fill(124 - header.size(), 0);
+  std::string pixels;
+  for (std::size_t at = 14 + 124; at < 14 + 124 + 8; ++at) pixels.push_back(static_cast<char>(at));
+  const std::string v5 = bitmapFile(header.str(), pixels);
   const auto rewrite = [](const std::string& file) -> std::optional<std::string> {
     const MemorySource source(reinterpret_cast<const std::uint8_t*>(file.data()), file.size());
     std::optional<Splice> splice = withBasicInfoHeader(source);

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "image/real_files.h"
+#include "support/bitmap_images.h"
 #include "support/images.h"
 #include "support/pillow.h"
 #include "support/run.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "support/byte_writer.h"
+#include "support/bitmap_file.h"
 #include "support/images.h"
 #include "support/pillow.h"
 #include "support/run.h"
@@ -24,12 +24,15 @@ constexpr std::uint32_t kPixelsAt = 14 + 40 + 16 * 4;
 // A 4-pixel-wide RLE8 bitmap of 16 colours with the codes given.
 std::string rle8Bitmap(std::int32_t height, std::initializer_list<unsigned> codes,
                        unsigned bits = 8, unsigned compression = 1) {
-  ByteWriter file;
-  file.text("BM").le32(0).le32(0).le32(kPixelsAt);
-  file.le32(40).le32(4).le32(static_cast<std::uint32_t>(height)).le16(1).le16(bits);
-  file.le32(compression).le32(0).le32(0).le32(0).le32(16).le32(0);
-  for (unsigned i = 0; i < 16; ++i) file.bytes({i * 16, 255 - i * 8, i * 5, 0});
-  return file.bytes(codes).str();
+  BitmapInfo info;
+  info.width = 4;
+  info.height = height;
+  info.bitCount = bits;
+  info.compression = compression;
+  info.coloursUsed = 16;
+  ByteWriter colours;
+  for (unsigned i = 0; i < 16; ++i) colours.bytes({i * 16, 255 - i * 8, i * 5, 0});
+  return bitmapFile(bitmapInfoHeader(info) + colours.str(), ByteWriter().bytes(codes).str(), false);
 }
 
 // Made by ImageMagick from a 16 x 8 pattern of some hundred colours, which

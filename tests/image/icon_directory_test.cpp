@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/container_fixtures.h"
+#include "support/icon_file.h"
 
 namespace imbrix::test {
 namespace {

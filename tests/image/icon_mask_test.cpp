@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "image/formats/icon_directory.h"
-#include "support/container_fixtures.h"
+#include "pages/page_fixtures.h"
+#include "support/icon_file.h"
 #include "support/images.h"
 #include "support/pillow.h"
 #include "support/run.h"
@@ -20,8 +21,6 @@
 
 namespace imbrix::test {
 namespace {
-
-std::string asText(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 TEST(IconMask, IsReadWhereTheLibrarysReaderFindsIt) {
   for (const unsigned bpp : {1u, 4u, 8u, 16u, 24u}) {

@@ -1,8 +1,6 @@
 // Files that other software (and the library itself) writes every day: each
 // must load and go through every operation with its pixels and transparency
 // as every other reader shows them.
-#include "image/real_files.h"
-
 #include <gtest/gtest.h>
 
 #include <set>
@@ -10,9 +8,11 @@
 #include <vector>
 
 #include "pages/page_fixtures.h"
+#include "support/bitmap_images.h"
 #include "support/images.h"
 #include "support/run.h"
 #include "support/temp_dir.h"
+#include "support/tiff_pages.h"
 
 namespace imbrix::test {
 namespace {
@@ -243,6 +243,15 @@ ImagePtr makePalettePage(unsigned seed) {
     palette.insert(palette.end(), {BYTE(i * 3), BYTE(255 - i), BYTE(i * 7 + seed)});
   setPalette(image.get(), palette);
   return image;
+}
+
+// An uncompressed 8-bit palette TIFF with one page per image, written with
+// or without the optional SamplesPerPixel field.
+std::string paletteTiff(const std::vector<FIBITMAP*>& images, bool declareSamplesPerPixel) {
+  std::vector<TiffPage> pages;
+  for (FIBITMAP* image : images)
+    pages.push_back(paletteTiffPage(image, declareSamplesPerPixel, false));
+  return asText(tiffFile(pages, false));
 }
 
 void expectOpaquePalettePage(FIBITMAP* actual, FIBITMAP* expected) {

@@ -4,7 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/container_fixtures.h"
+#include "support/images.h"
+#include "support/tiff_pages.h"
 
 namespace imbrix::test {
 namespace {
@@ -47,8 +48,9 @@ TEST(TiffChain, IsFollowedToItsEndOrMarkedIncomplete) {
 }
 
 TEST(TiffChain, DeclaredSizesStopAtTheFirstUnreadableDirectory) {
-  const Bytes file = tiffFile(
-      {paletteTiffPageWithoutSamplesPerPixel(5, 3, false), rgb48TiffPage(7, 2, false)}, false);
+  const ImagePtr palette = makePatternImage(5, 3, 8);
+  const Bytes file =
+      tiffFile({paletteTiffPage(palette.get(), false, false), rgb48TiffPage(7, 2, false)}, false);
   const MemorySource source(file.data(), file.size());
   const std::vector<DeclaredSize> sizes = declaredTiffSizes(source, chainOf(file));
   ASSERT_EQ(sizes.size(), 2u);

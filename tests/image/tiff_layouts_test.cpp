@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "support/container_fixtures.h"
 #include "support/images.h"
 #include "support/pillow.h"
 #include "support/run.h"
 #include "support/temp_dir.h"
+#include "support/tiff_pages.h"
 
 namespace imbrix::test {
 namespace {
@@ -125,7 +125,7 @@ TEST(TiffLayouts, SixteenBitPaletteReadsItsColourMapsHighBytes) {
     TempDir dir;
     const TiffPage page = palette16TiffPage(5, 3, bigEndian);
     const Bytes file = tiffFile({page}, bigEndian);
-    writeFile(dir.file("in.tif"), std::string(file.begin(), file.end()));
+    writeFile(dir.file("in.tif"), asText(file));
 
     const RunResult run = runImbrix({"-ftif", "-cpng", "in.tif", "out.png"}, dir.path());
     EXPECT_EQ(run.exitCode, 0);
@@ -185,13 +185,10 @@ TEST(TiffLayouts, PalettesShowTheHighByteOfEachColourMapEntry) {
 // of literal runs of one byte each: 2 bytes a row.
 Bytes twoBitGreyTiff(unsigned width, unsigned height, std::size_t stripBytes) {
   TiffPage page;
-  const auto shortField = [](std::uint16_t tag, unsigned value) {
-    return TiffField{
-        tag, 3, 1, {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8)}};
-  };
-  page.fields = {shortField(256, width), shortField(257, height), shortField(258, 2),
-                 shortField(259, 32773), shortField(262, 1),      shortField(277, 1),
-                 shortField(278, height)};
+  page.fields = {tiffShorts(256, {width}, false), tiffShorts(257, {height}, false),
+                 tiffShorts(258, {2}, false),     tiffShorts(259, {32773}, false),
+                 tiffShorts(262, {1}, false),     tiffShorts(277, {1}, false),
+                 tiffShorts(278, {height}, false)};
   for (std::size_t i = 0; i < stripBytes; ++i) page.strip.push_back(i % 2 == 0 ? 0 : 0x1b);
   return tiffFile({page}, false);
 }
@@ -226,7 +223,7 @@ TEST(TiffLayouts, RefusalsOfARefusedLayoutAreTheToolsOwn) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir dir;
-    writeFile(dir.file("in.tif"), std::string(c.file.begin(), c.file.end()));
+    writeFile(dir.file("in.tif"), asText(c.file));
     const RunResult run = runImbrix(c.arguments, dir.path());
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(run.out, c.out);
@@ -300,7 +297,8 @@ TEST(TiffLayouts, EveryOperationReadsThePagesSo) {
   EXPECT_EQ(imageMagickPixels(dir, "p0-37x21-32.tif"), imageMagickPixels(dir, "la2.tif"));
   EXPECT_EQ(imageMagickPixels(dir, "p2-37x21-32.tif"), rgba4);
   for (const char* page : {"p0-37x21-32.tif", "p2-37x21-32.tif", "p3-5x3-24.tif"}) {
-    const RunResult back = runImbrix({"-ftif", "-cpng", page, std::string(page) + ".png"}, dir.path());
+    const RunResult back =
+        runImbrix({"-ftif", "-cpng", page, std::string(page) + ".png"}, dir.path());
     EXPECT_EQ(back.exitCode, 0) << page;
   }
   EXPECT_EQ(pillowPixels(dir, {"p0-37x21-32.tif.png"}).at(0), imageMagickPixels(dir, "la2.tif"));

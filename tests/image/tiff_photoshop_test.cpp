@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "support/container_fixtures.h"
 #include "support/images.h"
 #include "support/pillow.h"
 #include "support/run.h"
 #include "support/temp_dir.h"
+#include "support/tiff_pages.h"
 
 namespace imbrix::test {
 namespace {
@@ -22,7 +22,7 @@ TEST(TiffPhotoshopFields, ConvertShowsThePixelsPillowReads) {
       SCOPED_TRACE(std::string(bigEndian ? "big-endian to " : "little-endian to ") + target);
       TempDir dir;
       const Bytes file = tiffFile({photoshopRgbaTiffPage(13, 5, bigEndian)}, bigEndian);
-      writeFile(dir.file("in.tif"), std::string(file.begin(), file.end()));
+      writeFile(dir.file("in.tif"), asText(file));
       const std::string out = std::string("out.") + target;
 
       const RunResult run =
@@ -42,10 +42,10 @@ TEST(TiffPhotoshopFields, PageSplitAndAppendReadEveryPage) {
   for (const bool bigEndian : {false, true}) {
     SCOPED_TRACE(bigEndian ? "big-endian" : "little-endian");
     TempDir dir;
-    const Bytes file = tiffFile(
-        {photoshopRgbaTiffPage(13, 5, bigEndian), photoshopRgbaTiffPage(7, 3, bigEndian)},
-        bigEndian);
-    writeFile(dir.file("in.tif"), std::string(file.begin(), file.end()));
+    const Bytes file =
+        tiffFile({photoshopRgbaTiffPage(13, 5, bigEndian), photoshopRgbaTiffPage(7, 3, bigEndian)},
+                 bigEndian);
+    writeFile(dir.file("in.tif"), asText(file));
 
     const RunResult split = runImbrix({"-ftif", "-m", "in.tif", "page", ".tif"}, dir.path());
     EXPECT_EQ(split.exitCode, 0);
@@ -54,8 +54,7 @@ TEST(TiffPhotoshopFields, PageSplitAndAppendReadEveryPage) {
     ASSERT_EQ(pages.size(), 2u);
     EXPECT_EQ(pillowPixels(dir, {"page0-13x5-32.tif", "page1-7x3-32.tif"}), pages);
 
-    const RunResult append =
-        runImbrix({"-ftif", "-a", "in.tif", "page1-7x3-32.tif"}, dir.path());
+    const RunResult append = runImbrix({"-ftif", "-a", "in.tif", "page1-7x3-32.tif"}, dir.path());
     EXPECT_EQ(append.exitCode, 0);
     EXPECT_EQ(append.out, "");
     const std::vector<std::string> grown = pillowPagePixels(dir, "in.tif");

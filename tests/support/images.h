@@ -7,10 +7,9 @@
 #include <vector>
 
 #include "image/image_ptr.h"
+#include "support/bytes.h"
 
 namespace imbrix::test {
-
-using Bytes = std::vector<std::uint8_t>;
 
 // A zeroed image; at 8 bits per pixel it carries a grey-ramp palette.
 ImagePtr makeImage(unsigned width, unsigned height, unsigned bpp);

@@ -5,12 +5,11 @@
 #include <array>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace imbrix::test {
 
-// Files as other software writes them, built byte by byte from images made
-// in the tests, where FreeImage's own writers would store something else.
+// 32-bit bitmaps of images made in the tests, as other software writes
+// them, where FreeImage's own writer would store something else.
 
 // A 32-bit BI_RGB bitmap holding the image's four bytes per pixel as they
 // stand, the fourth one included (X8R8G8B8 when it is zero everywhere).
@@ -27,13 +26,5 @@ using BitmapMasks = std::array<std::uint32_t, 4>;
 // byte; a byte that no mask covers holds 0x5A, and the pixels of other masks
 // are the image's as they stand.
 std::string bitfieldsBitmap32(FIBITMAP* image, std::uint32_t infoSize, const BitmapMasks& masks);
-
-// An uncompressed 8-bit palette TIFF with one directory per image, written
-// with or without the optional SamplesPerPixel tag.
-std::string paletteTiff(const std::vector<FIBITMAP*>& pages, bool declareSamplesPerPixel);
-
-// A PNG of colour type RGBA holding every alpha byte as it stands, 255
-// everywhere included.
-std::string rgbaPng(FIBITMAP* image);
 
 }  // namespace imbrix::test
