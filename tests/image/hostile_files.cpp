@@ -5,32 +5,36 @@
 #include "support/bitmap_file.h"
 #include "support/byte_writer.h"
 #include "support/icon_file.h"
+#include "support/targa_file.h"
 #include "support/tiff_file.h"
 
 namespace imbrix::test {
 
 namespace {
 
-// The byte layouts below read best one field a call, as the formats list them.
-// clang-format off
 std::string targaHeader(unsigned idLength, unsigned type, unsigned width, unsigned height,
                         unsigned bpp) {
-  return ByteWriter()
-      .bytes({idLength, 0, type})
-      .le16(0).le16(0).bytes({0})
-      .le16(0).le16(0).le16(width).le16(height)
-      .bytes({bpp, bpp == 32 ? 8u : 0u})
-      .str();
+  TargaFields fields;
+  fields.idLength = idLength;
+  fields.type = type;
+  fields.width = width;
+  fields.height = height;
+  fields.bits = bpp;
+  fields.descriptor = bpp == 32 ? 8 : 0;
+  return targaFileHeader(fields);
 }
 
 // A run-length true-colour TARGA declaring a colour map of 1000 entries that
 // the file does not hold: the reader then allocates a negative size.
 std::string rleTargaWithColourMapPastTheEnd() {
-  return ByteWriter()
-      .bytes({0, 1, 10}).le16(0).le16(1000).bytes({24})
-      .le16(0).le16(0).le16(4).le16(4).bytes({16, 0})
-      .fill(4, 0x11)
-      .str();
+  TargaFields fields;
+  fields.type = 10;
+  fields.mapLength = 1000;
+  fields.mapEntryBits = 24;
+  fields.width = 4;
+  fields.height = 4;
+  fields.bits = 16;
+  return targaFileHeader(fields) + std::string(4, '\x11');
 }
 
 // One icon entry whose bitmap header says width x height at `bits`, its
@@ -53,10 +57,11 @@ std::string bitmapDeclaring(std::int32_t width, std::int32_t height, unsigned bi
   info.bitCount = bits;
   info.compression = compression;
   info.coloursUsed = 16;
-  return bitmapFile(bitmapInfoHeader(info) + std::string(64, '\0'), std::string("\0\1", 2),
-                    false);
+  return bitmapFile(bitmapInfoHeader(info) + std::string(64, '\0'), std::string("\0\1", 2), false);
 }
 
+// The byte layout reads best one field a call, as the format lists them.
+// clang-format off
 std::string pngWithOversizedChunk() {
   return ByteWriter()
       .bytes({0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'})
@@ -64,15 +69,16 @@ std::string pngWithOversizedChunk() {
       .be32(0x7FFFFFFF).text("tEXt")
       .str();
 }
+// clang-format on
 
 // A 2x2 RGB TIFF whose main directory carries ISOSpeedRatings, a tag of the
 // EXIF sub-directory.
 std::string tiffWithExifTagInMainDirectory() {
   TiffPage page;
-  page.fields = {tiffShorts(256, {2}, false),     tiffShorts(257, {2}, false),
+  page.fields = {tiffShorts(256, {2}, false),       tiffShorts(257, {2}, false),
                  tiffShorts(258, {8, 8, 8}, false), tiffShorts(259, {1}, false),
-                 tiffShorts(262, {2}, false),     tiffShorts(277, {3}, false),
-                 tiffShorts(278, {2}, false),     tiffShorts(0x8827, {100}, false)};
+                 tiffShorts(262, {2}, false),       tiffShorts(277, {3}, false),
+                 tiffShorts(278, {2}, false),       tiffShorts(0x8827, {100}, false)};
   page.strip = Bytes(12, 0x80);
   return asText(tiffFile({page}, TiffLayout{false, false, true}));
 }
@@ -80,8 +86,12 @@ std::string tiffWithExifTagInMainDirectory() {
 // A grey page of 8 bits a sample, uncompressed, in one strip.
 TiffPage greyTiffPage(TiffField width, TiffField height, std::size_t stripBytes) {
   TiffPage page;
-  page.fields = {std::move(width),          std::move(height),         tiffShorts(258, {8}, false),
-                 tiffShorts(259, {1}, false), tiffShorts(262, {1}, false), tiffShorts(277, {1}, false)};
+  page.fields = {std::move(width),
+                 std::move(height),
+                 tiffShorts(258, {8}, false),
+                 tiffShorts(259, {1}, false),
+                 tiffShorts(262, {1}, false),
+                 tiffShorts(277, {1}, false)};
   page.fields.push_back(TiffField{278, page.fields[1].type, 1, page.fields[1].value});
   page.strip = Bytes(stripBytes, 0);
   return page;
@@ -99,13 +109,10 @@ std::string hugeTwoLevelTiff() {
 // and ends the file before its link to the next: libtiff reads it as the
 // last page.
 std::string hugePageWithoutLink() {
-  const Bytes file =
-      tiffFile({greyTiffPage(tiffLong(256, 1u << 30, false), tiffShorts(257, {32}, false), 218)},
-               false);
+  const Bytes file = tiffFile(
+      {greyTiffPage(tiffLong(256, 1u << 30, false), tiffShorts(257, {32}, false), 218)}, false);
   return asText(Bytes(file.begin(), file.end() - 4));
 }
-
-// clang-format on
 
 }  // namespace
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "support/byte_writer.h"
 #include "support/images.h"
 #include "support/pillow.h"
 #include "support/run.h"
+#include "support/targa_file.h"
 #include "support/temp_dir.h"
 
 namespace imbrix::test {
@@ -122,10 +122,14 @@ std::string overlongRunLength(unsigned bits, bool lastIsRun, unsigned extra,
                               unsigned packetsAfter) {
   const unsigned bytes = bits / 8;
   const unsigned last = 7 + extra;
+  TargaFields fields;
+  fields.type = 10;
+  fields.width = 13;
+  fields.height = 2;
+  fields.bits = bits;
+  fields.descriptor = bits == 32 ? 8 : 0;
   ByteWriter file;
-  file.bytes({0, 0, 10}).le16(0).le16(0).bytes({0});
-  file.le16(0).le16(0).le16(13).le16(2).bytes({bits, bits == 32 ? 8u : 0u});
-  file.bytes({12});
+  file.text(targaFileHeader(fields)).bytes({12});
   for (unsigned i = 0; i < 13 * bytes; ++i) file.bytes({(i * 53 + 7) & 0xFF});
   file.bytes({5});
   for (unsigned i = 0; i < 6 * bytes; ++i) file.bytes({(i * 29 + 3) & 0xFF});

@@ -6,24 +6,26 @@
 #include <optional>
 #include <string>
 
-#include "support/byte_writer.h"
+#include "support/targa_file.h"
 
 namespace imbrix::test {
 namespace {
 
 using namespace std::string_literals;
 
-// clang-format off
+// One row of `width` pixels, after an ID field of one byte.
 std::string targa(unsigned type, unsigned mapEntries, unsigned entryBits, unsigned width,
                   unsigned bits, const std::string& mapAndPixels) {
-  return ByteWriter()
-      .bytes({1, mapEntries > 0 ? 1u : 0u, type}).le16(0).le16(mapEntries).bytes({entryBits})
-      .le16(0).le16(0).le16(width).le16(1).bytes({bits, 0})
-      .text("#")  // the ID field
-      .text(mapAndPixels)
-      .str();
+  TargaFields fields;
+  fields.idLength = 1;
+  fields.type = type;
+  fields.mapLength = mapEntries;
+  fields.mapEntryBits = entryBits;
+  fields.width = width;
+  fields.height = 1;
+  fields.bits = bits;
+  return targaFileHeader(fields) + "#" + mapAndPixels;
 }
-// clang-format on
 
 std::optional<std::string> rewritten(const std::string& file, bool decodesPixels = true) {
   const MemorySource source(reinterpret_cast<const std::uint8_t*>(file.data()), file.size());

@@ -7,21 +7,20 @@
 #include <string>
 #include <vector>
 
-#include "support/byte_writer.h"
+#include "support/targa_file.h"
 
 namespace imbrix::test {
 namespace {
 
-// clang-format off
 // A run-length grey TARGA of `width` x `height` at `bits`, then `data`.
 std::string rleTarga(unsigned width, unsigned height, unsigned bits, const std::string& data) {
-  return ByteWriter()
-      .bytes({0, 0, 11}).le16(0).le16(0).bytes({0})
-      .le16(0).le16(0).le16(width).le16(height).bytes({bits, 0})
-      .text(data)
-      .str();
+  TargaFields fields;
+  fields.type = 11;
+  fields.width = width;
+  fields.height = height;
+  fields.bits = bits;
+  return targaFileHeader(fields) + data;
 }
-// clang-format on
 
 struct Walked {
   std::vector<unsigned> taken;  // pixels each packet gives the image
