@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "image/hostile_files.h"
+#include "support/format_names.h"
 #include "support/images.h"
 #include "support/run.h"
 #include "support/temp_dir.h"

@@ -110,16 +110,6 @@ void setPalette(FIBITMAP* image, const Bytes& bgrTriples) {
   }
 }
 
-std::string extensionOf(FREE_IMAGE_FORMAT format) {
-  switch (format) {
-    case FIF_PNG: return "png";
-    case FIF_TARGA: return "tga";
-    case FIF_TIFF: return "tif";
-    case FIF_BMP: return "bmp";
-    default: return "ico";
-  }
-}
-
 void saveFixture(FREE_IMAGE_FORMAT format, FIBITMAP* image, const std::string& path) {
   ASSERT_TRUE(FreeImage_Save(format, image, path.c_str(), 0)) << "cannot write fixture " << path;
 }

@@ -37,10 +37,6 @@ Bytes rectangleRows(FIBITMAP* image, unsigned left, unsigned top, unsigned width
 Bytes paletteBytes(FIBITMAP* image);
 void setPalette(FIBITMAP* image, const Bytes& bgrTriples);
 
-// The extension that names the format on the command line (png, tga, tif,
-// bmp or ico).
-std::string extensionOf(FREE_IMAGE_FORMAT format);
-
 // Writes a fixture with the library directly; aborts the test on failure.
 void saveFixture(FREE_IMAGE_FORMAT format, FIBITMAP* image, const std::string& path);
 

@@ -6,9 +6,6 @@
 
 namespace imbrix::test {
 
-// The -f option that names `format`.
-const char* formatOption(FREE_IMAGE_FORMAT format);
-
 // Zeroes the width x height rectangle whose top-left pixel is (left, top).
 void clearRectangle(FIBITMAP* image, unsigned left, unsigned top, unsigned width, unsigned height);
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/format_names.h"
 #include "support/images.h"
 #include "support/pillow.h"
 #include "support/png_file.h"

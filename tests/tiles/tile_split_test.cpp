@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "support/format_names.h"
 #include "support/images.h"
 #include "support/run.h"
 #include "support/temp_dir.h"
