@@ -49,15 +49,28 @@ TEST(TiffChain, IsFollowedToItsEndOrMarkedIncomplete) {
 
 TEST(TiffChain, DeclaredSizesStopAtTheFirstUnreadableDirectory) {
   const ImagePtr palette = makePatternImage(5, 3, 8);
-  const Bytes file =
-      tiffFile({paletteTiffPage(palette.get(), false, false), rgb48TiffPage(7, 2, false)}, false);
-  const MemorySource source(file.data(), file.size());
-  const std::vector<DeclaredSize> sizes = declaredTiffSizes(source, chainOf(file));
-  ASSERT_EQ(sizes.size(), 2u);
+  const Bytes file = tiffFile({paletteTiffPage(palette.get(), false, false),
+                               rgb48TiffPage(7, 2, false), rgb48TiffPage(3, 1, false)},
+                              false);
+  const TiffChain chain = chainOf(file);
+  const std::vector<DeclaredSize> sizes =
+      declaredTiffSizes(MemorySource(file.data(), file.size()), chain);
+  ASSERT_EQ(sizes.size(), 3u);
   EXPECT_EQ(sizes[0].width, 5u);
   EXPECT_EQ(sizes[0].height, 3u);
   EXPECT_EQ(sizes[0].bitsPerPixel, 8u);  // no SamplesPerPixel: one sample
   EXPECT_EQ(sizes[1].bitsPerPixel, 48u);
+  EXPECT_EQ(sizes[2].width, 3u);
+
+  // The second page's BitsPerSample values said to lie past the end: the
+  // third page, readable as it is, is not reached.
+  Bytes broken = file;
+  const std::size_t bitsPerSampleAt = chain.directories[1] + 2 + 12 * 2 + 8;
+  for (unsigned i = 0; i < 4; ++i) broken.at(bitsPerSampleAt + i) = 0xF0;
+  const std::vector<DeclaredSize> cut =
+      declaredTiffSizes(MemorySource(broken.data(), broken.size()), chain);
+  ASSERT_EQ(cut.size(), 1u);
+  EXPECT_EQ(cut[0].width, 5u);
 }
 
 TEST(TiffAppendix, StripsMoveAndSamplesTurnToTheFilesByteOrder) {
