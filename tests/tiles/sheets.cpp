@@ -23,12 +23,4 @@ void drawImage(FIBITMAP* destination, FIBITMAP* source, unsigned left, unsigned 
   }
 }
 
-ImagePtr duplicate(FIBITMAP* image) {
-  ImagePtr copy =
-      makeImage(FreeImage_GetWidth(image), FreeImage_GetHeight(image), FreeImage_GetBPP(image));
-  drawImage(copy.get(), image, 0, 0);
-  if (FreeImage_GetBPP(image) == 8) setPalette(copy.get(), paletteBytes(image));
-  return copy;
-}
-
 }  // namespace imbrix::test

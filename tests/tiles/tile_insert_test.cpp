@@ -15,10 +15,6 @@ namespace {
 
 constexpr unsigned kTile = 32;
 
-struct CellPosition {
-  unsigned column, row;
-};
-
 struct Step {
   unsigned width, height;  // the sheet after the run
   CellPosition cell;       // where the run's tile lands
