@@ -234,49 +234,5 @@ TEST(LongerBitmapHeaders, UnusedFourthByteReadsAsOpaque) {
   EXPECT_EQ(pixelRows(out.get()), pixelRows(source.get()));
 }
 
-// What the reader is given, byte by byte.
-TEST(BasicInfoHeader, MasksFollowTheHeaderAndOffsetsMove) {
-  BitmapInfo info;
-  info.size = 124;
-  info.width = 2;
-  info.height = 1;
-  info.bitCount = 32;
-  info.compression = 3;
-  ByteWriter header;
-  header.text(bitmapInfoHeader(info));
-  for (const std::uint32_t mask : {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u}) {
-    header.le32(mask);
-  }
-  header.fill(124 - header.size(), 0);
-  std::string pixels;
-  for (std::size_t at = 14 + 124; at < 14 + 124 + 8; ++at) pixels.push_back(static_cast<char>(at));
-  const std::string v5 = bitmapFile(header.str(), pixels);
-  const auto rewrite = [](const std::string& file) -> std::optional<std::string> {
-    const MemorySource source(reinterpret_cast<const std::uint8_t*>(file.data()), file.size());
-    std::optional<Splice> splice = withBasicInfoHeader(source);
-    if (!splice) return std::nullopt;
-    const SplicedSource bitmap(source, std::move(*splice));
-    std::string bytes(bitmap.size(), '\0');
-    EXPECT_TRUE(bitmap.read(0, bytes.data(), bytes.size()));
-    return bytes;
-  };
-
-  std::string expected = v5.substr(0, 14 + 40 + 12) + v5.substr(14 + 124);
-  setField32(expected, 2, 14 + 40 + 12 + 8);
-  setField32(expected, 10, 14 + 40 + 12);
-  setField32(expected, kInfoSizeAt, 40);
-  EXPECT_EQ(rewrite(v5), expected);
-
-  std::string basic = expected;
-  EXPECT_EQ(rewrite(basic), std::nullopt) << "the 40-byte header";
-  std::string intoTheHeader = v5;
-  setField32(intoTheHeader, 10, 14 + 123);
-  EXPECT_EQ(rewrite(intoTheHeader), std::nullopt);
-  EXPECT_EQ(rewrite(v5.substr(0, 14 + 123)), std::nullopt) << "header cut short";
-  std::string notABitmap = v5;
-  notABitmap[0] = 'X';
-  EXPECT_EQ(rewrite(notABitmap), std::nullopt);
-}
-
 }  // namespace
 }  // namespace imbrix::test

@@ -23,17 +23,6 @@ namespace {
 
 constexpr BitmapMasks kRedFirst = {0xFF000000, 0x00FF0000, 0x0000FF00, 0x000000FF};
 
-ImagePtr withEveryAlpha(ImagePtr image, BYTE alpha) {
-  for (unsigned y = 0; y < FreeImage_GetHeight(image.get()); ++y) {
-    for (unsigned x = 0; x < FreeImage_GetWidth(image.get()); ++x) {
-      Bytes pixel = pixelAt(image.get(), x, y);
-      pixel[FI_RGBA_ALPHA] = alpha;
-      setPixel(image.get(), x, y, pixel);
-    }
-  }
-  return image;
-}
-
 // The source's pixels, made opaque when the bitmap has no alpha.
 ImagePtr expectedImage(bool opaque) {
   ImagePtr image = makePatternImage(16, 8, 32);
@@ -195,37 +184,6 @@ TEST(BitmapColourMasks, MasksNoOtherReaderHonoursAreRefused) {
     EXPECT_EQ(run.out, "Error: Failed to load in.bmp\n");
     EXPECT_EQ(dir.entries(), (std::set<std::string>{"src.png", "565.bmp", "in.bmp"}));
   }
-}
-
-// The reader may ask for any range; pixels it cuts through come out as they
-// do in a whole read.
-TEST(ReorderedPixels, EveryRangeReadsAsTheWholeDoes) {
-  ImagePtr source = makePatternImage(3, 2, 32);
-  const std::string stored = bitfieldsBitmap32(source.get(), 40, kRedFirst);
-  const MemorySource file(reinterpret_cast<const std::uint8_t*>(stored.data()), stored.size());
-  const std::optional<BitmapHeader> header = readBitmapHeader(file);
-  ASSERT_TRUE(header);
-  const MaskedPixels masked = readMaskedPixels(file, *header);
-  ASSERT_EQ(masked.reading, MaskedPixels::reordered);
-  const ReorderedPixelsSource reordered(file, *header, masked.order);
-
-  std::string whole(stored.size(), '\0');
-  ASSERT_TRUE(reordered.read(0, whole.data(), whole.size()));
-  const std::size_t pixelsAt = 14 + 40 + 12;
-  EXPECT_EQ(whole.substr(0, pixelsAt), stored.substr(0, pixelsAt));
-  // As the library stores them, made opaque: the masks hold no alpha.
-  ImagePtr opaque = withEveryAlpha(makePatternImage(3, 2, 32), 255);
-  EXPECT_EQ(whole.substr(pixelsAt), bitmap32(opaque.get()).substr(14 + 40));
-
-  for (std::size_t offset = 0; offset < whole.size(); ++offset) {
-    for (std::size_t length = 1; offset + length <= whole.size(); ++length) {
-      std::string part(length, '\0');
-      ASSERT_TRUE(reordered.read(offset, part.data(), length));
-      ASSERT_EQ(part, whole.substr(offset, length)) << offset << " " << length;
-    }
-  }
-  char past = 0;
-  EXPECT_FALSE(reordered.read(whole.size(), &past, 1));
 }
 
 }  // namespace

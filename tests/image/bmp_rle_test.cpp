@@ -19,22 +19,6 @@
 namespace imbrix::test {
 namespace {
 
-constexpr std::uint32_t kPixelsAt = 14 + 40 + 16 * 4;
-
-// A 4-pixel-wide RLE8 bitmap of 16 colours with the codes given.
-std::string rle8Bitmap(std::int32_t height, std::initializer_list<unsigned> codes,
-                       unsigned bits = 8, unsigned compression = 1) {
-  BitmapInfo info;
-  info.width = 4;
-  info.height = height;
-  info.bitCount = bits;
-  info.compression = compression;
-  info.coloursUsed = 16;
-  ByteWriter colours;
-  for (unsigned i = 0; i < 16; ++i) colours.bytes({i * 16, 255 - i * 8, i * 5, 0});
-  return bitmapFile(bitmapInfoHeader(info) + colours.str(), ByteWriter().bytes(codes).str(), false);
-}
-
 // Made by ImageMagick from a 16 x 8 pattern of some hundred colours, which
 // it codes in absolute runs, or from a gradient of one colour a row.
 TEST(RleBitmapsEndingWithEndOfLine, ImageMagicksConvertWithThePixelsPillowReads) {
@@ -101,30 +85,6 @@ TEST(RleBitmapsEndingWithEndOfLine, CodesBeforeTheEndAreFollowed) {
     ImagePtr out = loadBack(FIF_BMP, dir.file("out.bmp"));
     ASSERT_TRUE(out);
     EXPECT_EQ(pixelRows(out.get()), c.indexes);
-  }
-}
-
-TEST(RleLastRowEndOfLine, FoundOnlyWhereItEndsTheLastRowBeforeTheEnd) {
-  const struct {
-    const char* what;
-    std::string bitmap;
-    std::optional<std::uint64_t> found;
-  } cases[] = {
-      {"end of line, end of bitmap", rle8Bitmap(2, {4, 1, 0, 0, 4, 2, 0, 0, 0, 1}), kPixelsAt + 7},
-      {"no end of bitmap", rle8Bitmap(2, {4, 1, 0, 0, 4, 2, 0, 0}), kPixelsAt + 7},
-      {"the last row ended by the end of bitmap", rle8Bitmap(2, {4, 1, 0, 0, 4, 2, 0, 1}),
-       std::nullopt},
-      {"a row short", rle8Bitmap(3, {4, 1, 0, 0, 4, 2, 0, 0, 0, 1}), std::nullopt},
-      {"a delta past the last row", rle8Bitmap(2, {4, 1, 0, 0, 0, 2, 0, 1, 0, 1}), std::nullopt},
-      {"run-length coded in 4 bits", rle8Bitmap(2, {4, 1, 0, 0, 4, 2, 0, 0, 0, 1}, 4, 2),
-       std::nullopt},
-      {"not compressed", rle8Bitmap(2, {4, 1, 0, 0, 4, 2, 0, 0}, 8, 0), std::nullopt},
-      {"top-down", rle8Bitmap(-2, {4, 1, 0, 0, 4, 2, 0, 0, 0, 1}), std::nullopt},
-  };
-  for (const auto& c : cases) {
-    const MemorySource source(reinterpret_cast<const std::uint8_t*>(c.bitmap.data()),
-                              c.bitmap.size());
-    EXPECT_EQ(lastRowEndOfLine(source), c.found) << c.what;
   }
 }
 

@@ -22,43 +22,6 @@
 namespace imbrix::test {
 namespace {
 
-TEST(IconMask, IsReadWhereTheLibrarysReaderFindsIt) {
-  for (const unsigned bpp : {1u, 4u, 8u, 16u, 24u}) {
-    SCOPED_TRACE(bpp);
-    const Bytes file = iconFile({maskedIconEntry(16, bpp, 1)});
-    const MemorySource source(file.data(), file.size());
-    const std::optional<IconEntry> entry = readIconEntry(source, 0);
-    ASSERT_TRUE(entry.has_value());
-    const std::optional<IconMask> mask = readIconMask(source, *entry);
-    ASSERT_TRUE(mask.has_value());
-    EXPECT_EQ(mask->width, 16u);
-    EXPECT_EQ(mask->height, 16u);
-    EXPECT_TRUE(mask->hidesAnyPixel());
-    // The fixture hides the top-left 10 x 10 pixels; rows count from the bottom.
-    EXPECT_TRUE(mask->hides(0, 15));
-    EXPECT_TRUE(mask->hides(9, 6));
-    EXPECT_FALSE(mask->hides(10, 15));
-    EXPECT_FALSE(mask->hides(0, 5));
-
-    IconEntry cutShort = *entry;
-    --cutShort.dataSize;
-    EXPECT_FALSE(readIconMask(source, cutShort).has_value()) << "the mask's last byte outside";
-
-    Bytes clear = file;
-    const std::ptrdiff_t maskBytes = 4 * 16;
-    std::fill(clear.end() - maskBytes, clear.end(), 0);
-    const MemorySource clearSource(clear.data(), clear.size());
-    const std::optional<IconMask> empty = readIconMask(clearSource, *entry);
-    ASSERT_TRUE(empty.has_value());
-    EXPECT_FALSE(empty->hidesAnyPixel());
-  }
-  // The alpha of a 32-bit entry says all; its mask is left to those who
-  // cannot show alpha.
-  const Bytes file = iconFile({maskedIconEntry(16, 32, 1)});
-  const MemorySource source(file.data(), file.size());
-  EXPECT_FALSE(readIconMask(source, *readIconEntry(source, 0)).has_value());
-}
-
 // A 16 x 16 PNG whose top-left 5 x 5 pixels are transparent, its others
 // opaque in as many of these colours (R, G, B) as they go round.
 void writeCutOutPng(const std::string& path, const std::vector<Bytes>& colours) {

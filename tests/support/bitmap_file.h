@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include "support/byte_writer.h"
@@ -56,6 +57,23 @@ inline std::string bitmapFile(const std::string& header, const std::string& pixe
       .text(header)
       .text(pixels)
       .str();
+}
+
+// Where the codes of an rle8Bitmap start: after its headers and 16 colours.
+constexpr std::uint32_t kRle8CodesAt = 14 + 40 + 16 * 4;
+
+// A 4-pixel-wide RLE8 bitmap of 16 colours with the codes given.
+inline std::string rle8Bitmap(std::int32_t height, std::initializer_list<unsigned> codes,
+                              unsigned bits = 8, unsigned compression = 1) {
+  BitmapInfo info;
+  info.width = 4;
+  info.height = height;
+  info.bitCount = bits;
+  info.compression = compression;
+  info.coloursUsed = 16;
+  ByteWriter colours;
+  for (unsigned i = 0; i < 16; ++i) colours.bytes({i * 16, 255 - i * 8, i * 5, 0});
+  return bitmapFile(bitmapInfoHeader(info) + colours.str(), ByteWriter().bytes(codes).str(), false);
 }
 
 }  // namespace imbrix::test

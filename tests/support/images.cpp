@@ -90,6 +90,17 @@ Bytes rectangleRows(FIBITMAP* image, unsigned left, unsigned top, unsigned width
   return rows;
 }
 
+ImagePtr withEveryAlpha(ImagePtr image, BYTE alpha) {
+  for (unsigned y = 0; y < FreeImage_GetHeight(image.get()); ++y) {
+    for (unsigned x = 0; x < FreeImage_GetWidth(image.get()); ++x) {
+      Bytes pixel = pixelAt(image.get(), x, y);
+      pixel[FI_RGBA_ALPHA] = alpha;
+      setPixel(image.get(), x, y, pixel);
+    }
+  }
+  return image;
+}
+
 Bytes pixelRows(FIBITMAP* image) {
   return rectangleRows(image, 0, 0, FreeImage_GetWidth(image), FreeImage_GetHeight(image));
 }

@@ -22,6 +22,9 @@ ImagePtr makePatternImage(unsigned width, unsigned height, unsigned bpp, unsigne
 // much: large files and slow saves.
 ImagePtr noiseImage(unsigned side, unsigned bpp, std::uint32_t seed = 12345);
 
+// The 32-bit image with every pixel's alpha byte set to `alpha`.
+ImagePtr withEveryAlpha(ImagePtr image, BYTE alpha);
+
 // Pixel access counted from the image's top-left, x to the right, y downward;
 // the bytes are those of one stored pixel (B, G, R[, A] or one index).
 Bytes pixelAt(FIBITMAP* image, unsigned x, unsigned y);
