@@ -1,7 +1,5 @@
 // RLE8 bitmaps whose last row ends with an end-of-line code before the
 // end-of-bitmap code, as ImageMagick writes every one of them.
-#include "image/formats/bmp_rle.h"
-
 #include <gtest/gtest.h>
 
 #include <initializer_list>

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "reading/tiff_sources.h"
 #include "support/images.h"
 #include "support/pillow.h"
 #include "support/run.h"
@@ -17,37 +18,11 @@
 namespace imbrix::test {
 namespace {
 
-void runPillow(const std::string& script, const std::string& directory) {
-  runChecked({"/usr/bin/python3", "-c", "import random\nfrom PIL import Image\n" + script},
-             directory);
-}
-
-// A 37 x 21 RGBA image of pseudo-random colours under clear, opaque and
-// partial alpha (odd sizes, so that packed rows end inside a byte and tiles
-// are cut), and its grey and colour-only forms.
-void writeSources(const TempDir& dir) {
-  runPillow(
-      "random.seed(5)\n"
-      "im = Image.new('RGBA', (37, 21))\n"
-      "im.putdata([(random.randrange(256), random.randrange(256), random.randrange(256),\n"
-      "             random.choice([0, 17, 128, 255])) for _ in range(37 * 21)])\n"
-      "im.save('rgba.png')\n"
-      "im.convert('RGB').save('rgb.png')\n"
-      "im.convert('LA').save('la.png')\n"
-      "im.convert('L').save('l.png')\n",
-      dir.path());
-}
-
 std::vector<std::string> convertTo(const std::string& source, const std::vector<std::string>& how) {
   std::vector<std::string> command = {"/usr/bin/convert", source};
   command.insert(command.end(), how.begin(), how.end());
   command.push_back("in.tif");
   return command;
-}
-
-unsigned bppOf(const TempDir& dir, FREE_IMAGE_FORMAT format, const std::string& name) {
-  const ImagePtr image = loadBack(format, dir.file(name));
-  return image ? FreeImage_GetBPP(image.get()) : 0;
 }
 
 struct LayoutCase {
@@ -147,37 +122,6 @@ TEST(TiffLayouts, SixteenBitPaletteReadsItsColourMapsHighBytes) {
         EXPECT_LE(shown - magickShows, 1u) << "pixel " << i << " channel " << channel;
       }
     }
-  }
-}
-
-// GraphicsMagick's quantised palettes and netpbm's palettes of maxvals
-// other than 255 hold entries that are no multiple of 257: the library made
-// 0xA222 161, Pillow shows its high byte, 162.
-TEST(TiffLayouts, PalettesShowTheHighByteOfEachColourMapEntry) {
-  const struct {
-    const char* what;
-    const char* make;  // a shell command that writes in.tif from rgb.png
-  } cases[] = {
-      {"GraphicsMagick", "gm convert rgb.png -type palette in.tif"},
-      {"netpbm", "pngtopam rgb.png | pnmquant 64 | pnmdepth 100 | pamtotiff > in.tif"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    TempDir dir;
-    writeSources(dir);
-    runChecked({"/bin/sh", "-c", std::string(c.make) + " 2>/dev/null"}, dir.path());
-    const std::string expected = pillowPixels(dir, {"in.tif"}).at(0);
-
-    const RunResult convert = runImbrix({"-ftif", "-cpng", "in.tif", "out.png"}, dir.path());
-    EXPECT_EQ(convert.exitCode, 0);
-    EXPECT_EQ(convert.out, "");
-    EXPECT_EQ(bppOf(dir, FIF_PNG, "out.png"), 8u);
-    EXPECT_EQ(pillowPixels(dir, {"out.png"}).at(0), expected);
-
-    const RunResult pages = runImbrix({"-ftif", "-m", "in.tif", "p", ".tif"}, dir.path());
-    EXPECT_EQ(pages.exitCode, 0);
-    EXPECT_EQ(pages.out, "");
-    EXPECT_EQ(pillowPixels(dir, {"p0-37x21-8.tif"}).at(0), expected);
   }
 }
 

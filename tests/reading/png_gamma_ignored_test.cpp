@@ -28,16 +28,17 @@ void writeLinearPng(const TempDir& dir, const std::string& made, bool withAlpha)
 // kind: colour and alpha in rgba.png, grey in grey.png, and the colour and
 // the alpha of rgba.png apart in colour.png and alpha.png.
 void writePixels(const TempDir& dir) {
-  runChecked({"/usr/bin/python3", "-c",
-              "from PIL import Image\n"
-              "im = Image.new('RGBA', (4, 2))\n"
-              "im.putdata([(1, 2, 3, 255), (1, 1, 1, 0), (128, 64, 32, 128), (250, 200, 100, 1),\n"
-              "            (0, 0, 0, 255), (255, 255, 255, 255), (10, 20, 30, 40), (90, 80, 70, 60)])\n"
-              "im.save('rgba.png')\n"
-              "im.convert('L').save('grey.png')\n"
-              "im.convert('RGB').save('colour.png')\n"
-              "im.getchannel('A').save('alpha.png')\n"},
-             dir.path());
+  runChecked(
+      {"/usr/bin/python3", "-c",
+       "from PIL import Image\n"
+       "im = Image.new('RGBA', (4, 2))\n"
+       "im.putdata([(1, 2, 3, 255), (1, 1, 1, 0), (128, 64, 32, 128), (250, 200, 100, 1),\n"
+       "            (0, 0, 0, 255), (255, 255, 255, 255), (10, 20, 30, 40), (90, 80, 70, 60)])\n"
+       "im.save('rgba.png')\n"
+       "im.convert('L').save('grey.png')\n"
+       "im.convert('RGB').save('colour.png')\n"
+       "im.getchannel('A').save('alpha.png')\n"},
+      dir.path());
 }
 
 TEST(PngGamma, EveryOperationKeepsTheStoredSamples) {

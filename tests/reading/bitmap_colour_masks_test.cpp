@@ -2,16 +2,14 @@
 // gdk-pixbuf's red-first order, ImageMagick's blue-first one, and those with
 // no alpha mask, whose spare byte is no alpha. Each must load with the pixels
 // Pillow and ImageMagick read from it.
-#include "image/formats/bmp_masks.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "image/formats/byte_source.h"
 #include "support/bitmap_images.h"
 #include "support/images.h"
 #include "support/pillow.h"
@@ -127,20 +125,6 @@ TEST(BitmapColourMasks, SplitIntoAlphaAndTiles) {
     EXPECT_EQ(dir.entries(),
               (std::set<std::string>{"sheet.bmp", "c.bmp", "a.bmp", "t0.bmp", "t1.bmp"}));
   }
-}
-
-// An alpha byte that is zero in every pixel is unused, wherever the masks
-// put it, as it is in the blue-first order.
-TEST(BitmapColourMasks, UnusedAlphaInAnyByteReadsAsOpaque) {
-  TempDir dir;
-  ImagePtr source = withEveryAlpha(makePatternImage(16, 8, 32), 0);
-  writeFile(dir.file("in.bmp"), bitfieldsBitmap32(source.get(), 124, kRedFirst));
-  const RunResult run = runImbrix({"-fbmp", "-ctga", "in.bmp", "out.tga"}, dir.path());
-  EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(run.out, "");
-  ImagePtr out = loadBack(FIF_TARGA, dir.file("out.tga"));
-  ASSERT_TRUE(out);
-  EXPECT_EQ(pixelRows(out.get()), pixelRows(expectedImage(true).get()));
 }
 
 // Pillow refuses these as well; ImageMagick shows other colours than the

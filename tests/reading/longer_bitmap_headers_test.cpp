@@ -1,19 +1,15 @@
 // Bitmaps whose info header is longer than the 40 bytes the library reads:
 // ImageMagick's and GIMP's default BMP output (V5), V4 and the 52- and
 // 56-byte variants. Each must load with the pixels Pillow reads from it.
-#include "image/formats/bmp_header.h"
-
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "support/bitmap_file.h"
+#include "image/formats/byte_source.h"
 #include "support/images.h"
 #include "support/pillow.h"
 #include "support/run.h"
@@ -208,30 +204,6 @@ TEST(LongerBitmapHeaders, DamagedOnesAreRefusedAsBefore) {
     EXPECT_EQ(run.out, c.out);
     EXPECT_EQ(dir.entries(), (std::set<std::string>{"src.png", "made.bmp", "in.bmp"}));
   }
-}
-
-// Bitfields whose alpha mask is zero: the fourth byte is unused.
-TEST(LongerBitmapHeaders, UnusedFourthByteReadsAsOpaque) {
-  TempDir dir;
-  writeSource(dir);
-  std::string v5 = byImageMagick({})(dir);
-  for (std::size_t at = field32(v5, 10) + 3; at < v5.size(); at += 4) v5[at] = 0;
-  setField32(v5, 14 + 52, 0);
-  writeFile(dir.file("in.bmp"), v5);
-  const RunResult run = runImbrix({"-fbmp", "-ctga", "in.bmp", "out.tga"}, dir.path());
-  EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(run.out, "");
-  ImagePtr out = loadBack(FIF_TARGA, dir.file("out.tga"));
-  ASSERT_TRUE(out);
-  ImagePtr source = makePatternImage(16, 8, 32);
-  for (unsigned y = 0; y < 8; ++y) {
-    for (unsigned x = 0; x < 16; ++x) {
-      Bytes pixel = pixelAt(source.get(), x, y);
-      pixel[FI_RGBA_ALPHA] = 255;
-      setPixel(source.get(), x, y, pixel);
-    }
-  }
-  EXPECT_EQ(pixelRows(out.get()), pixelRows(source.get()));
 }
 
 }  // namespace

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "image/formats/icon_directory.h"
 #include "pages/page_fixtures.h"
 #include "support/icon_file.h"
 #include "support/images.h"
