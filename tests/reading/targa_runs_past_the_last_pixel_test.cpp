@@ -7,6 +7,7 @@
 
 #include "reading/targa_readings.h"
 #include "support/byte_writer.h"
+#include "support/run.h"
 #include "support/targa_file.h"
 #include "support/temp_dir.h"
 
