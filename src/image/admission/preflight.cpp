@@ -5,7 +5,7 @@
 #include <cstring>
 #include <optional>
 
-#include "image/admission/pixel_budget.h"
+#include "image/pixel_budget.h"
 #include "image/formats/bmp_header.h"
 #include "image/formats/byte_source.h"
 #include "image/formats/icon_directory.h"
