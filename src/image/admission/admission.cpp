@@ -1,11 +1,11 @@
 #include "image/admission/admission.h"
 
 #include "cli/messages.h"
-#include "image/pixel_budget.h"
 #include "image/admission/preflight.h"
 #include "image/files/fault_guard.h"
 #include "image/image_ptr.h"
 #include "image/library/library_load.h"
+#include "image/pixel_budget.h"
 
 namespace imbrix {
 
