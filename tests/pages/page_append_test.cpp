@@ -1,16 +1,12 @@
 // -a as a user meets it: the pages the file holds afterwards, and a file left
 // exactly as it was, with no working file beside it, whenever a run fails.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <random>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "pages/page_fixtures.h"
