@@ -2,10 +2,7 @@
 
 #include <sys/stat.h>
 
-#include <optional>
-
-#include "image/formats/icon_directory.h"
-#include "image/library/tiff_page_facts.h"
+#include "image/admission/page_directory.h"
 
 namespace imbrix {
 
@@ -18,16 +15,9 @@ bool leadsTo(const char* output, const InputFile& input) {
          FileIdentity{info.st_dev, info.st_ino} == input.identity();
 }
 
+// Two directories read tell, however long a TIFF's chain.
 bool holdsSeveralPages(FREE_IMAGE_FORMAT format, const ByteSource& file) {
-  switch (format) {
-    case FIF_TIFF: return TiffPageFacts(format, file, 2).count() > 1;
-    case FIF_ICO: {
-      // The image count of the directory is the page count the library reports.
-      const std::optional<IconHeader> header = readIconHeader(file);
-      return header && header->count > 1;
-    }
-    default: return false;
-  }
+  return readPageDirectory(format, file, 2).pageCount > 1;
 }
 
 }  // namespace

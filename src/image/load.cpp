@@ -1,7 +1,7 @@
 #include "image/load.h"
 
 #include "image/admission/admission.h"
-#include "image/library/bmp_alpha.h"
+#include "image/alpha_bytes.h"
 #include "image/library/library_load.h"
 #include "image/library/tiff_alpha.h"
 #include "image/library/tiff_samples.h"
@@ -9,6 +9,16 @@
 namespace imbrix {
 
 namespace {
+
+// Most 32-bit bitmaps (screenshots, the output of most Windows software) are
+// X8R8G8B8: the fourth byte of each pixel is unused and left zero. FreeImage
+// 3.18 reads that byte as alpha, so such an image would be invisible. When
+// the fourth byte of every pixel of a 32-bit bitmap is zero, it is read as
+// opaque (alpha 255), as every other reader shows the file; any other alpha
+// is kept as it stands.
+void readUnusedAlphaAsOpaque(FIBITMAP* image) {
+  if (everyAlphaIs(image, 0)) setEveryAlpha(image, 0xFF);
+}
 
 ImagePtr narrowTo8BitsPerChannel(ImagePtr image) {
   FIBITMAP* narrowed = nullptr;

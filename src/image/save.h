@@ -5,6 +5,8 @@
 #include <functional>
 
 #include "image/files/replacement.h"
+#include "image/formats/byte_source.h"
+#include "image/formats/splice.h"
 
 namespace imbrix {
 
@@ -20,5 +22,29 @@ bool saveImage(FREE_IMAGE_FORMAT format, FIBITMAP* image, const char* path,
 // through a Replacement, reaching `path` only once complete.
 bool saveFile(const char* path, const std::function<bool(int)>& writeContent,
               Durability durability = Durability::Ordinary);
+
+// Writes a new file at `path` from the pieces, the way every file of the
+// tool is saved (saveFile).
+bool saveSplice(const char* path, const ByteSource& source, const Splice& splice);
+
+// An image as the library's writer for `format` encodes it, held in memory.
+class EncodedPage {
+ public:
+  EncodedPage(FREE_IMAGE_FORMAT format, FIBITMAP* image, int flags);
+  ~EncodedPage() { FreeImage_CloseMemory(memory_); }
+  EncodedPage(const EncodedPage&) = delete;
+  EncodedPage& operator=(const EncodedPage&) = delete;
+
+  // False when the writer refused the image; it says why through the hook.
+  bool encoded() const { return encoded_; }
+  // The encoded bytes; valid while the page lives.
+  MemorySource bytes() const;
+
+ private:
+  void completeTiff();
+
+  FIMEMORY* memory_;
+  bool encoded_;
+};
 
 }  // namespace imbrix

@@ -1,6 +1,6 @@
 #include "tiles/tile_depth.h"
 
-#include "image/library/alpha_bytes.h"
+#include "image/alpha_bytes.h"
 
 namespace imbrix {
 

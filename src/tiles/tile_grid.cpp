@@ -2,7 +2,7 @@
 
 #include <climits>
 
-#include "image/admission/pixel_budget.h"
+#include "image/pixel_budget.h"
 
 namespace imbrix {
 

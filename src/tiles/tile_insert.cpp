@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "cli/messages.h"
-#include "image/files/file_lock.h"
+#include "image/file_lock.h"
 #include "image/in_place.h"
 #include "image/input_file.h"
 #include "image/load.h"

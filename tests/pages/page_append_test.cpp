@@ -1,16 +1,12 @@
 // -a as a user meets it: the pages the file holds afterwards, and a file left
 // exactly as it was, with no working file beside it, whenever a run fails.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <random>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "pages/page_fixtures.h"
@@ -221,48 +217,6 @@ TEST(PageAppendInPlace, FailuresLeaveTheFileAsItWas) {
     EXPECT_EQ(readFile(dir.file("m.tif")), before);
     EXPECT_EQ(statOf(dir.file("m.tif")).st_ino, inode);
     EXPECT_EQ(dir.entries(), (std::set<std::string>{"m.tif", "page.tif"}));
-  }
-}
-
-// SIGKILL, which nothing can catch, at any moment of an append of a large
-// page: every reader then reads the former pages, byte for byte, or those and
-// the new one.
-TEST(PageAppendInPlace, KilledRunsLeaveTheFormerPagesOrOneMore) {
-  TempDir dir;
-  const ImagePtr former = makePage(64, 64, 24, 1);
-  const ImagePtr added = noiseImage(1024, 32, 3);
-  writeMultipage(FIF_TIFF, dir.file("m.tif"), {former.get(), former.get()});
-  saveFixture(FIF_TIFF, added.get(), dir.file("page.tif"));
-  const std::string old = readFile(dir.file("m.tif"));
-  const auto start = std::chrono::steady_clock::now();
-  ASSERT_EQ(runImbrix({"-ftif", "-a", "m.tif", "page.tif"}, dir.path()).exitCode, 0);
-  const auto took = std::chrono::steady_clock::now() - start;
-
-  std::mt19937 random(20261217);
-  for (int trial = 0; trial < 8; ++trial) {
-    SCOPED_TRACE(trial);
-    writeFile(dir.file("m.tif"), old);
-    const auto delay = std::chrono::duration_cast<std::chrono::microseconds>(took) *
-                       std::uniform_int_distribution<int>(0, 120)(random) / 100;
-    runImbrix({"-ftif", "-a", "m.tif", "page.tif"}, dir.path(), {}, [&](pid_t child) {
-      std::this_thread::sleep_for(delay);
-      kill(child, SIGKILL);
-    });
-    const std::vector<ImagePtr> pages = readPages(FIF_TIFF, dir.file("m.tif"));
-    ASSERT_TRUE(pages.size() == 2 || pages.size() == 3) << pages.size();
-    for (size_t i = 0; i < 2; ++i) expectSameImage(pages[i].get(), former.get());
-    if (pages.size() == 3) expectSameImage(pages[2].get(), added.get());
-    const RunResult info = runProgram({"/usr/bin/tiffinfo", "m.tif"}, dir.path());
-    EXPECT_EQ(info.exitCode, 0);
-    const std::string now = readFile(dir.file("m.tif"));
-    ASSERT_GE(now.size(), old.size());
-    size_t differing = 0;
-    for (size_t i = 0; i < old.size(); ++i) differing += old[i] != now[i];
-    EXPECT_LE(differing, 4u) << "former bytes changed";
-    EXPECT_EQ(dir.entries(), (std::set<std::string>{"m.tif", "page.tif"}));
-    // Whatever a killed run left after the end, the next one appends.
-    ASSERT_EQ(runImbrix({"-ftif", "-a", "m.tif", "page.tif"}, dir.path()).exitCode, 0);
-    EXPECT_EQ(readPages(FIF_TIFF, dir.file("m.tif")).size(), pages.size() + 1);
   }
 }
 

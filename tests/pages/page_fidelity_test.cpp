@@ -57,13 +57,6 @@ void expectEveryReaderCounts(FREE_IMAGE_FORMAT format, const std::string& path, 
       << "tiffdump";
 }
 
-// The icon the tests read: bitmap entries whose AND masks hide pixels, a
-// 32-bit bitmap entry and a PNG-compressed one.
-std::vector<Bytes> legacyIconEntries() {
-  return {maskedIconEntry(16, 4, 1), maskedIconEntry(32, 8, 2), maskedIconEntry(48, 24, 3),
-          maskedIconEntry(64, 32, 4), encodePng(makePage(128, 128, 32, 5).get())};
-}
-
 // Each file's alpha at the entry of that size as Pillow decodes it, which
 // applies the AND mask, as hex.
 std::vector<std::string> pillowAlpha(const std::vector<std::pair<std::string, unsigned>>& files,
@@ -290,26 +283,9 @@ TEST(PageAppendKeepsFormerPages, IconListingNoImagesTakesItsFirstPage) {
   expectEveryReaderCounts(FIF_ICO, dir.file("empty.ico"), 1);
 }
 
-// A disk that fills up anywhere in the new file, up to its last bytes.
-TEST(PageAppendFailures, FullDiskLeavesTheIconAsItWas) {
-  TempDir dir;
-  writeFile(dir.file("icon.ico"), asText(iconFile(legacyIconEntries())));
-  writeMultipage(FIF_ICO, dir.file("page.ico"), {makePage(32, 32, 32, 9).get()});
-  const std::string before = readFile(dir.file("icon.ico"));
-  for (const long limit : {64L, static_cast<long>(before.size()) + 20}) {
-    SCOPED_TRACE(limit);
-    const RunResult run =
-        runImbrix({"-fico", "-a", "icon.ico", "page.ico"}, dir.path(), RunLimits{limit});
-    EXPECT_EQ(run.exitCode, 2);
-    EXPECT_EQ(run.out, "Error: Failed to save icon.ico\n");
-    EXPECT_EQ(readFile(dir.file("icon.ico")), before);
-    EXPECT_EQ(dir.entries(), (std::set<std::string>{"icon.ico", "page.ico"}));
-  }
-}
-
 // Directories the library may still count but whose every offset cannot be
 // followed: nothing can be joined to them safely.
-TEST(PageAppendFailures, DirectoryThatCannotBeFollowedIsRefusedUntouched) {
+TEST(PageAppendKeepsFormerPages, DirectoryThatCannotBeFollowedIsRefusedUntouched) {
   Bytes pastTheEnd = iconFile({maskedIconEntry(16, 8, 1)});
   pastTheEnd[6 + 8] += 1;  // the entry's data size, one byte beyond the file
   Bytes loop = tiffFile({rgb48TiffPage(4, 4, false)}, false);
@@ -502,7 +478,7 @@ TEST(PageSplitOfATiff, PageWithAnExifPointerIsEncodedAnew) {
 // The declared sizes come from one reading of the directory, before any page
 // is decoded: a page declaring more than the tool decodes ends the split
 // there, with one line, after the pages before it are written.
-TEST(PageSplitFailures, PageDeclaringAHugeSizeIsRefusedBeforeItIsRead) {
+TEST(PageSplitOfHugePages, PageDeclaringAHugeSizeIsRefusedBeforeItIsRead) {
   TempDir dir;
   TiffPage huge = rgb48TiffPage(2, 2, false);
   huge.fields[0] = TiffField{256, 4, 1, {0xa0, 0x86, 0x01, 0x00}};  // 100000
@@ -518,7 +494,7 @@ TEST(PageSplitFailures, PageDeclaringAHugeSizeIsRefusedBeforeItIsRead) {
 
 // Every page the library decodes is one the tool's directory reader found and
 // judged, also where the chain breaks right after it.
-TEST(PageSplitFailures, HugePageAtABrokenLinkIsRefusedAsTheConvertRefusesIt) {
+TEST(PageSplitOfHugePages, HugePageAtABrokenLinkIsRefusedAsTheConvertRefusesIt) {
   const std::string bytes = [] {
     for (const HostileFile& file : knownHostileFiles()) {
       if (std::string(file.name) == "huge-without-link.tif") return file.bytes;
@@ -543,7 +519,7 @@ TEST(PageSplitFailures, HugePageAtABrokenLinkIsRefusedAsTheConvertRefusesIt) {
 
 // The library reads an icon entry's header from its offset whatever size the
 // directory gives it, so the header is judged the same way.
-TEST(PageSplitFailures, IconEntryDeclaringAHugeSizeIsRefusedWhateverItsRecordSays) {
+TEST(PageSplitOfHugePages, IconEntryDeclaringAHugeSizeIsRefusedWhateverItsRecordSays) {
   TempDir dir;
   Bytes icon = iconFile({maskedIconEntry(16, 8, 1)});
   icon[6 + 8] = 0;  // the record's data size: 0

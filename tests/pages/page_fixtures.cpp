@@ -67,6 +67,11 @@ void writeMultipage(FREE_IMAGE_FORMAT format, const std::string& path,
   ASSERT_EQ(readPages(format, path).size(), pages.size()) << "fixture " << path;
 }
 
+std::vector<Bytes> legacyIconEntries() {
+  return {maskedIconEntry(16, 4, 1), maskedIconEntry(32, 8, 2), maskedIconEntry(48, 24, 3),
+          maskedIconEntry(64, 32, 4), encodePng(makePage(128, 128, 32, 5).get())};
+}
+
 void writePngIcon(const std::string& path, const std::vector<FIBITMAP*>& pages) {
   std::vector<IconImage> images;
   for (FIBITMAP* page : pages) {

@@ -17,6 +17,10 @@ ImagePtr makePage(unsigned width, unsigned height, unsigned bpp, unsigned seed);
 // The image as the library's PNG writer encodes it.
 Bytes encodePng(FIBITMAP* image);
 
+// The icon the tests read: bitmap entries whose AND masks hide pixels, a
+// 32-bit bitmap entry and a PNG-compressed one.
+std::vector<Bytes> legacyIconEntries();
+
 // Writes a multipage file through the library's multipage interface, one page
 // per image in order; aborts the test on failure.
 void writeMultipage(FREE_IMAGE_FORMAT format, const std::string& path,

@@ -1,11 +1,11 @@
 #include "image/admission/admission.h"
 
 #include "cli/messages.h"
-#include "image/admission/pixel_budget.h"
 #include "image/admission/preflight.h"
 #include "image/files/fault_guard.h"
 #include "image/image_ptr.h"
 #include "image/library/library_load.h"
+#include "image/pixel_budget.h"
 
 namespace imbrix {
 
@@ -29,13 +29,6 @@ constexpr unsigned long long kTrustedPixelBytes = 16ULL << 20;
 // stay in the same range in practice.
 unsigned long long maxExpansion(FREE_IMAGE_FORMAT format) {
   return format == FIF_TARGA ? 128 : 4096;
-}
-
-const char* judgeDeclaredSize(FREE_IMAGE_FORMAT format, const DeclaredSize& size,
-                              unsigned long long fileSize, bool faxCoded) {
-  return declaresTooMuch(format, size.width, size.height, size.bitsPerPixel, fileSize, faxCoded)
-             ? kTooLarge
-             : nullptr;
 }
 
 // Reads only the header, so that a file declaring a huge size is refused
@@ -85,6 +78,13 @@ bool admitPages(FREE_IMAGE_FORMAT format, const InputFile& input) {
 // In the library's words, but printed here: the library would format the
 // name into a buffer that a long one overflows.
 void reportOpenFailure(const InputFile& input) { printLibraryMessage(kOpenFailed, input.name()); }
+
+const char* judgeDeclaredSize(FREE_IMAGE_FORMAT format, const DeclaredSize& size,
+                              unsigned long long fileSize, bool faxCoded) {
+  return declaresTooMuch(format, size.width, size.height, size.bitsPerPixel, fileSize, faxCoded)
+             ? kTooLarge
+             : nullptr;
+}
 
 bool declaresTooMuch(FREE_IMAGE_FORMAT format, unsigned width, unsigned height, unsigned bpp,
                      unsigned long long fileSize, bool expansionUnbounded) {

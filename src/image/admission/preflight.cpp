@@ -5,13 +5,13 @@
 #include <cstring>
 #include <optional>
 
-#include "image/admission/pixel_budget.h"
 #include "image/formats/bmp_header.h"
 #include "image/formats/byte_source.h"
 #include "image/formats/icon_directory.h"
 #include "image/formats/png_signature.h"
 #include "image/formats/targa_header.h"
 #include "image/formats/targa_rle.h"
+#include "image/pixel_budget.h"
 
 namespace imbrix {
 

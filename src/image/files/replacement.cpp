@@ -55,12 +55,6 @@ std::string temporaryStemBeside(const std::string& target) {
   return directoryOf(target) + "/" + baseNameOf(target).substr(0, NAME_MAX - 16) + ".imbrix-";
 }
 
-// In the system's folder for temporary files, shared by runs on files of the
-// same name in different folders, the name has no dot: a library that names
-// its working files after the part before the last dot (the multipage
-// update) then gives each run its own.
-std::string temporaryStemElsewhere() { return std::string(P_tmpdir) + "/imbrix-"; }
-
 constexpr size_t kSuffixLength = 6;
 
 std::string randomSuffix() {
@@ -134,35 +128,23 @@ bool syncFolderOf(const std::string& path) {
 
 }  // namespace
 
-Replacement::Replacement(const char* path, Durability durability, Access access)
+Replacement::Replacement(const char* path, Durability durability)
     : path_(path), durability_(durability) {
   // No look at the target yet: a tile split writes thousands of new files,
   // and a new file needs none. An unnamed file leaves nothing behind, even
   // when the run is killed.
-  if (access == Access::Descriptor) {
-    descriptor_ = open(directoryOf(path_).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
-    inTargetFolder_ = descriptor_ >= 0;
-    if (inTargetFolder_) return;
-  }
+  descriptor_ = open(directoryOf(path_).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+  inTargetFolder_ = descriptor_ >= 0;
+  if (inTargetFolder_) return;
   InterruptsHeld held;
   descriptor_ = createNamed(temporaryStemBeside(path_), temporary_);
   if (descriptor_ >= 0) return;
   // A folder the user may not write: the new content can still be written
   // into an existing file there, so it is kept elsewhere until then.
-  if (access == Access::Descriptor) {
-    descriptor_ = memfd_create("imbrix", MFD_CLOEXEC);
-  } else {
-    descriptor_ = createNamed(temporaryStemElsewhere(), temporary_);
-  }
+  descriptor_ = memfd_create("imbrix", MFD_CLOEXEC);
 }
 
 Replacement::~Replacement() { discard(); }
-
-int Replacement::releaseDescriptor() {
-  const int descriptor = descriptor_;
-  descriptor_ = -1;
-  return descriptor;
-}
 
 // Every file the tool writes reaches its name here, and only once it is
 // complete: the one place to tell a batch what a job wrote.
@@ -174,9 +156,6 @@ bool Replacement::commit() {
 
 bool Replacement::putInPlace() {
   if (done_ || !created()) return false;
-  // The caller may have let a library put a new file at the temporary name.
-  if (descriptor_ < 0) descriptor_ = open(temporary_.c_str(), O_RDONLY | O_CLOEXEC);
-  if (descriptor_ < 0) return false;
   if (durability_ == Durability::Synced && fsync(descriptor_) != 0) return false;
 
   // Most targets are new files: linked in at once, with no look beforehand.

@@ -27,27 +27,16 @@ enum class Durability {
 // An uncommitted replacement is removed.
 class Replacement {
  public:
-  // How the caller reaches the new content while writing it: through
-  // descriptor() alone, or by temporaryPath(), for a library that opens the
-  // file itself. Only a named file can be left behind by a killed run.
-  enum class Access { Descriptor, Name };
-
-  explicit Replacement(const char* path, Durability durability = Durability::Ordinary,
-                       Access access = Access::Descriptor);
+  explicit Replacement(const char* path, Durability durability = Durability::Ordinary);
   ~Replacement();
   Replacement(const Replacement&) = delete;
   Replacement& operator=(const Replacement&) = delete;
 
   // False when nowhere could the new content be written.
-  bool created() const { return descriptor_ >= 0 || !temporary_.empty(); }
-  // The new content's open file; it stays the replacement's.
+  bool created() const { return descriptor_ >= 0; }
+  // The new content's open file, to be written and read back through; it
+  // stays the replacement's.
   int descriptor() const { return descriptor_; }
-  // Access::Name: the new content's file, named after the target.
-  const std::string& temporaryPath() const { return temporary_; }
-
-  // Access::Name: hands the open file over to the caller, who closes it;
-  // commit() then finds the content by name.
-  int releaseDescriptor();
 
   // Puts the new content in the target's place; false when it could not,
   // with the target as it was unless an in-place write failed half-way.

@@ -39,9 +39,6 @@ class DescriptorSource : public ByteSource {
   std::uint64_t size() const override { return size_; }
   bool read(std::uint64_t offset, void* buffer, std::size_t length) const override;
 
- protected:
-  int descriptor() const { return descriptor_; }
-
  private:
   bool readDirectly(std::uint64_t offset, void* buffer, std::size_t length) const;
 

@@ -1,6 +1,7 @@
 #include "image/formats/icon_directory.h"
 
 #include <cstring>
+#include <limits>
 
 #include "image/formats/png_signature.h"
 
@@ -140,6 +141,34 @@ Bytes iconDirectoryBytes(std::uint16_t kind, const std::vector<IconEntry>& entri
     record += kIconRecordSize;
   }
   return bytes;
+}
+
+Splice iconEntryAlone(std::uint16_t kind, const IconEntry& entry) {
+  IconEntry alone = entry;
+  alone.dataOffset = static_cast<std::uint32_t>(iconDirectoryEnd(1));
+  return {ownBytes(iconDirectoryBytes(kind, {alone})),
+          sourceRange(entry.dataOffset, entry.dataSize)};
+}
+
+std::optional<Splice> iconWithEntryAdded(const IconDirectory& former, std::uint64_t fileSize,
+                                         const ByteSource& pageIcon) {
+  const std::optional<IconDirectory> page = readIconDirectory(pageIcon);
+  if (!page || page->entries.empty()) return std::nullopt;
+  const std::uint64_t dataStart = iconDirectoryEnd(former.entries.size());
+  const std::uint64_t newDataOffset = fileSize + kIconRecordSize;
+  const IconEntry& added = page->entries.front();
+  if (former.entries.size() >= std::numeric_limits<std::uint16_t>::max() ||
+      newDataOffset + added.dataSize > std::numeric_limits<std::uint32_t>::max()) {
+    return std::nullopt;
+  }
+  std::vector<IconEntry> entries = former.entries;
+  for (IconEntry& entry : entries) entry.dataOffset += kIconRecordSize;
+  entries.push_back(added);
+  entries.back().dataOffset = static_cast<std::uint32_t>(newDataOffset);
+  Bytes addedData;
+  pageIcon.readInto(added.dataOffset, added.dataSize, addedData);
+  return Splice{ownBytes(iconDirectoryBytes(former.kind, entries)),
+                sourceRange(dataStart, fileSize - dataStart), ownBytes(std::move(addedData))};
 }
 
 }  // namespace imbrix

@@ -6,6 +6,7 @@
 
 #include "image/formats/byte_source.h"
 #include "image/formats/declared_size.h"
+#include "image/formats/splice.h"
 
 namespace imbrix {
 
@@ -87,5 +88,17 @@ std::optional<IconMask> readIconMask(const ByteSource& file, const IconEntry& en
 // The header and records of a directory of `entries`, each record as
 // stored but for its data size and offset, which are the entry's.
 Bytes iconDirectoryBytes(std::uint16_t kind, const std::vector<IconEntry>& entries);
+
+// A one-image icon of `kind` holding the entry's own bytes, taken from the
+// file that lists it.
+Splice iconEntryAlone(std::uint16_t kind, const IconEntry& entry);
+
+// The icon `former`, a file of `fileSize` bytes, with one more directory
+// record: the former records point 16 bytes further on, at their data copied
+// unchanged, and the first entry of `pageIcon` follows at the end, its bytes
+// read from there. Nothing when `pageIcon` lists no entry, or when the
+// directory or the offsets cannot hold one more.
+std::optional<Splice> iconWithEntryAdded(const IconDirectory& former, std::uint64_t fileSize,
+                                         const ByteSource& pageIcon);
 
 }  // namespace imbrix

@@ -11,7 +11,7 @@ namespace imbrix {
 // and `flags`: the way the library is handed a single image, for the
 // header-only look of the checks as for the full load, and for each page of a
 // TIFF split, handed over as a TIFF of that page alone (an icon's pages are
-// read through the multipage reader, pages/multipage.h). A bitmap that
+// read through the multipage reader, multipage.h). A bitmap that
 // the reader would refuse for its info header (bmp_header.h) or its last
 // run-length code (bmp_rle.h), or misread for its colour masks
 // (bmp_masks.h), and a TARGA whose colour map or run-length data it misreads

@@ -19,14 +19,24 @@ namespace imbrix {
 struct PageDirectory {
   std::optional<IconDirectory> icon;
   std::optional<TiffChain> tiff;
+  // The pages the file's own directory lists: the image count of an icon's
+  // header, which is the count the library reports, or the directories of a
+  // TIFF's chain as far as it was followed. The one count of a file's pages
+  // that the tool takes from the file itself.
+  std::size_t pageCount = 0;
 
-  std::size_t pageCount() const;
   // True when the directory can be followed to its end, so that every page
   // the file holds is known.
   bool complete() const { return icon || (tiff && tiff->complete); }
 };
 
-PageDirectory readPageDirectory(FREE_IMAGE_FORMAT format, const ByteSource& file);
+constexpr std::size_t kEveryPage = static_cast<std::size_t>(-1);
+
+// Reads the directory of a file of `format`, following a TIFF's chain for at
+// most `upTo` directories: a check that asks only whether there are several
+// pages reads two, however long the chain.
+PageDirectory readPageDirectory(FREE_IMAGE_FORMAT format, const ByteSource& file,
+                                std::size_t upTo = kEveryPage);
 
 // What each page declares, page by page up to the first that cannot be
 // read: so that a page declaring a huge size is refused before the library

@@ -3,9 +3,9 @@
 #include <FreeImage.h>
 
 #include <memory>
+#include <utility>
 
 #include "image/formats/byte_source.h"
-#include "image/input_file.h"
 #include "image/library/source_stream.h"
 
 namespace imbrix {
@@ -39,9 +39,6 @@ class MultipageFile {
   MultipagePtr handle_;  // declared last: closed first
 };
 
-// Admits and opens an existing multipage file; empty when it cannot be read.
-MultipageFile openForReading(FREE_IMAGE_FORMAT format, const InputFile& input);
-
 // One page locked out of an open multipage file. The page belongs to the file:
 // it is never unloaded, and it is given back marked unchanged, so that what
 // the tool mends in it stays out of the file, which is open for reading only.
@@ -51,8 +48,9 @@ class LockedPage {
   LockedPage(FIMULTIBITMAP* file, int pageNumber)
       : file_(file), page_(FreeImage_LockPage(file, pageNumber)) {}
   ~LockedPage() { reset(); }
-  LockedPage(const LockedPage&) = delete;
-  LockedPage& operator=(const LockedPage&) = delete;
+  LockedPage(LockedPage&& other) noexcept
+      : file_(other.file_), page_(std::exchange(other.page_, nullptr)) {}
+  LockedPage& operator=(LockedPage&&) = delete;
 
   FIBITMAP* get() const { return page_; }
   explicit operator bool() const { return page_ != nullptr; }
@@ -67,11 +65,5 @@ class LockedPage {
   FIMULTIBITMAP* file_;
   FIBITMAP* page_;
 };
-
-// True when the library's reader takes the first page of an admitted file,
-// judged from the page's header: what opening it through the multipage
-// interface checks, without the walk of every directory with which that
-// open counts the pages.
-bool libraryReadsFirstPage(FREE_IMAGE_FORMAT format, const ByteSource& file);
 
 }  // namespace imbrix

@@ -1,11 +1,8 @@
-#include "pages/spliced_file.h"
-
-#include <unistd.h>
+#include "image/files/spliced_file.h"
 
 #include <algorithm>
 
 #include "image/files/write_all.h"
-#include "image/save.h"
 
 namespace imbrix {
 
@@ -26,24 +23,14 @@ bool writePiece(int descriptor, const ByteSource& source, const Piece& piece) {
   return true;
 }
 
-bool writePieces(int descriptor, const ByteSource& source, const Splice& splice) {
+}  // namespace
+
+bool writeSplice(int descriptor, const ByteSource& source, const Splice& splice) {
   bool written = descriptor >= 0;
   for (const Piece& piece : splice) {
     written = written && writePiece(descriptor, source, piece);
   }
   return written;
-}
-
-}  // namespace
-
-bool writeSplice(int descriptor, const ByteSource& source, const Splice& splice) {
-  bool written = writePieces(descriptor, source, splice);
-  if (descriptor >= 0 && close(descriptor) != 0) written = false;
-  return written;
-}
-
-bool saveSplice(const char* path, const ByteSource& source, const Splice& splice) {
-  return saveFile(path, [&](int descriptor) { return writePieces(descriptor, source, splice); });
 }
 
 }  // namespace imbrix

@@ -146,7 +146,7 @@ void expectOutcomeOfTheFileOpenedFirst(const std::vector<std::string>& arguments
   }
 }
 
-TEST(SwappedInput, EveryOperationEndsAsOnTheFileOpenedFirst) {
+TEST(InputOpenedOnce, EveryOperationEndsAsOnTheFileOpenedFirst) {
   for (FREE_IMAGE_FORMAT format : {FIF_PNG, FIF_TIFF, FIF_ICO, FIF_BMP, FIF_TARGA}) {
     TempDir first;
     TempDir second;
@@ -162,7 +162,7 @@ TEST(SwappedInput, EveryOperationEndsAsOnTheFileOpenedFirst) {
 // A run that rewrites a file in place reads the version at the name once it
 // holds the lock on it: a new version renamed over the file while the run
 // waited is the one rewritten, and is not lost.
-TEST(SwappedInput, RewriteStartsFromTheVersionTheLockIsOn) {
+TEST(InputOpenedOnce, RewriteStartsFromTheVersionTheLockIsOn) {
   for (FREE_IMAGE_FORMAT format : {FIF_TIFF, FIF_ICO}) {
     TempDir first;
     TempDir second;
@@ -195,7 +195,7 @@ TEST(SwappedInput, RewriteStartsFromTheVersionTheLockIsOn) {
 
 // A damaged file that the checks refuse, and on which the library's reader
 // crashes, never reaches the reader as the good file the checks passed.
-TEST(SwappedInput, DamagedTargaIsNotDecodedAsTheFileThatWasJudged) {
+TEST(InputOpenedOnce, DamagedTargaIsNotDecodedAsTheFileThatWasJudged) {
   TempDir first;
   TempDir second;
   saveFixture(FIF_TARGA, makePatternImage(32, 32, 24, 1).get(), first.file("in.tga"));
@@ -211,7 +211,7 @@ TEST(SwappedInput, DamagedTargaIsNotDecodedAsTheFileThatWasJudged) {
 
 // The associated-alpha mend is chosen from the directory of the file whose
 // pixels it is applied to.
-TEST(SwappedInput, AlphaMendIsChosenForThePixelsItMends) {
+TEST(InputOpenedOnce, AlphaMendIsChosenForThePixelsItMends) {
   TempDir first;
   TempDir second;
   for (const TempDir* dir : {&first, &second}) {
@@ -228,7 +228,7 @@ TEST(SwappedInput, AlphaMendIsChosenForThePixelsItMends) {
 
 // The icon entry appended is the one the icon writer judged: one of a size
 // the writer refuses does not slip in by the name.
-TEST(SwappedInput, IconEntryAppendedIsTheEntryTheWriterJudged) {
+TEST(InputOpenedOnce, IconEntryAppendedIsTheEntryTheWriterJudged) {
   TempDir first;
   TempDir second;
   const ImagePtr page = makePage(32, 32, 32, 1);
@@ -269,7 +269,7 @@ int opensOf(const std::string& log, const std::string& name) {
   return opens;
 }
 
-TEST(InputOpens, EachInputNameIsOpenedOncePerRun) {
+TEST(InputOpenedOnce, EachInputNameIsOpenedOncePerRun) {
   if (!straceWorks()) GTEST_SKIP() << "strace cannot trace here (ptrace not permitted)";
   for (FREE_IMAGE_FORMAT format : {FIF_PNG, FIF_TIFF, FIF_ICO, FIF_BMP, FIF_TARGA}) {
     TempDir inputs;

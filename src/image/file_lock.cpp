@@ -1,4 +1,4 @@
-#include "image/files/file_lock.h"
+#include "image/file_lock.h"
 
 #include <sys/file.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "image/library/alpha_bytes.h"
+#include "image/alpha_bytes.h"
 
 namespace imbrix {
 

@@ -1,16 +1,19 @@
-#include "pages/page_directory.h"
+#include "image/admission/page_directory.h"
 
 namespace imbrix {
 
-std::size_t PageDirectory::pageCount() const {
-  if (icon) return icon->entries.size();
-  return tiff ? tiff->directories.size() : 0;
-}
-
-PageDirectory readPageDirectory(FREE_IMAGE_FORMAT format, const ByteSource& file) {
+PageDirectory readPageDirectory(FREE_IMAGE_FORMAT format, const ByteSource& file,
+                                std::size_t upTo) {
   PageDirectory directory;
-  if (format == FIF_ICO) directory.icon = readIconDirectory(file);
-  if (format == FIF_TIFF) directory.tiff = readTiffChain(file);
+  if (format == FIF_ICO) {
+    directory.icon = readIconDirectory(file);
+    const std::optional<IconHeader> header = readIconHeader(file);
+    if (header) directory.pageCount = header->count;
+  }
+  if (format == FIF_TIFF) {
+    directory.tiff = readTiffChain(file, upTo);
+    if (directory.tiff) directory.pageCount = directory.tiff->directories.size();
+  }
   return directory;
 }
 
