@@ -14,14 +14,9 @@ namespace {
 
 std::string targaHeader(unsigned idLength, unsigned type, unsigned width, unsigned height,
                         unsigned bpp) {
-  TargaFields fields;
-  fields.idLength = idLength;
-  fields.type = type;
-  fields.width = width;
-  fields.height = height;
-  fields.bits = bpp;
-  fields.descriptor = bpp == 32 ? 8 : 0;
-  return targaFileHeader(fields);
+  // No colour map; 8 alpha bits at 32 bits a pixel.
+  return targaFileHeader(
+      TargaFields{idLength, type, 0, 0, width, height, bpp, bpp == 32 ? 8u : 0u});
 }
 
 // A run-length true-colour TARGA declaring a colour map of 1000 entries that
@@ -40,10 +35,7 @@ std::string rleTargaWithColourMapPastTheEnd() {
 // One icon entry whose bitmap header says width x height at `bits`, its
 // record 16 x 16 at 32 bits.
 std::string iconWithBitmapHeader(std::int32_t width, std::int32_t height, unsigned bits) {
-  BitmapInfo info;
-  info.width = width;
-  info.height = height;
-  info.bitCount = bits;
+  const BitmapInfo info{40, width, height, bits};
   const std::string bitmap = bitmapInfoHeader(info) + std::string(64, '\0');
   return asText(iconFile({IconImage{16, 16, 0, 32, Bytes(bitmap.begin(), bitmap.end())}}));
 }
@@ -51,12 +43,7 @@ std::string iconWithBitmapHeader(std::int32_t width, std::int32_t height, unsign
 // A bitmap of 16 colours, all black, whose pixels are two bytes.
 std::string bitmapDeclaring(std::int32_t width, std::int32_t height, unsigned bits,
                             unsigned compression) {
-  BitmapInfo info;
-  info.width = width;
-  info.height = height;
-  info.bitCount = bits;
-  info.compression = compression;
-  info.coloursUsed = 16;
+  const BitmapInfo info{40, width, height, bits, compression, 0, 0, 16};
   return bitmapFile(bitmapInfoHeader(info) + std::string(64, '\0'), std::string("\0\1", 2), false);
 }
 

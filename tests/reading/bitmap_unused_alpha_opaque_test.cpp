@@ -29,6 +29,17 @@ ImagePtr makeBitmapPixels(Alpha alpha) {
   return image;
 }
 
+// in.bmp converted to a 32-bit TARGA of the pixels of `expected`.
+void expectConvertedToTargaAs(const TempDir& dir, FIBITMAP* expected) {
+  const RunResult run = runImbrix({"-fbmp", "-ctga", "in.bmp", "out.tga"}, dir.path());
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.out, "");
+  ImagePtr out = loadBack(FIF_TARGA, dir.file("out.tga"));
+  ASSERT_TRUE(out);
+  ASSERT_EQ(FreeImage_GetBPP(out.get()), 32u);
+  EXPECT_EQ(pixelRows(out.get()), pixelRows(expected));
+}
+
 TEST(ThirtyTwoBitBitmaps, UnusedFourthByteReadsAsOpaque) {
   const struct {
     const char* what;
@@ -48,13 +59,7 @@ TEST(ThirtyTwoBitBitmaps, UnusedFourthByteReadsAsOpaque) {
     SCOPED_TRACE(c.what);
     TempDir dir;
     writeFile(dir.file("in.bmp"), bitmap32(c.pixels.get()));
-    const RunResult run = runImbrix({"-fbmp", "-ctga", "in.bmp", "out.tga"}, dir.path());
-    EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.out, "");
-    ImagePtr out = loadBack(FIF_TARGA, dir.file("out.tga"));
-    ASSERT_TRUE(out);
-    ASSERT_EQ(FreeImage_GetBPP(out.get()), 32u);
-    EXPECT_EQ(pixelRows(out.get()), pixelRows(c.expected.get()));
+    expectConvertedToTargaAs(dir, c.expected.get());
   }
 }
 
@@ -85,13 +90,7 @@ TEST(ThirtyTwoBitBitmaps, UnusedFourthByteOfAV5HeaderReadsAsOpaque) {
   for (std::size_t at = littleEndian32(bytes + 10) + 3; at < v5.size(); at += 4) v5[at] = 0;
   putLittleEndian32(bytes + 14 + 52, 0);  // the alpha mask
   writeFile(dir.file("in.bmp"), v5);
-  const RunResult run = runImbrix({"-fbmp", "-ctga", "in.bmp", "out.tga"}, dir.path());
-  EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(run.out, "");
-  ImagePtr out = loadBack(FIF_TARGA, dir.file("out.tga"));
-  ASSERT_TRUE(out);
-  EXPECT_EQ(pixelRows(out.get()),
-            pixelRows(withEveryAlpha(makePatternImage(16, 8, 32), 255).get()));
+  expectConvertedToTargaAs(dir, withEveryAlpha(makePatternImage(16, 8, 32), 255).get());
 }
 
 // An alpha byte that is zero in every pixel is unused, wherever the masks
@@ -101,13 +100,7 @@ TEST(ThirtyTwoBitBitmaps, UnusedAlphaInAnyMaskedByteReadsAsOpaque) {
   ImagePtr source = withEveryAlpha(makePatternImage(16, 8, 32), 0);
   writeFile(dir.file("in.bmp"),
             bitfieldsBitmap32(source.get(), 124, {0xFF000000, 0x00FF0000, 0x0000FF00, 0x000000FF}));
-  const RunResult run = runImbrix({"-fbmp", "-ctga", "in.bmp", "out.tga"}, dir.path());
-  EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(run.out, "");
-  ImagePtr out = loadBack(FIF_TARGA, dir.file("out.tga"));
-  ASSERT_TRUE(out);
-  EXPECT_EQ(pixelRows(out.get()),
-            pixelRows(withEveryAlpha(makePatternImage(16, 8, 32), 255).get()));
+  expectConvertedToTargaAs(dir, withEveryAlpha(makePatternImage(16, 8, 32), 255).get());
 }
 
 }  // namespace
