@@ -26,10 +26,6 @@ Bytes pngStart(std::uint32_t width, std::uint32_t height, std::uint8_t depth,
   return bytes;
 }
 
-void putLittleEndian32(Bytes& file, std::size_t at, std::uint32_t value) {
-  for (unsigned i = 0; i < 4; ++i) file.at(at + i) = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
 std::optional<IconDirectory> directoryOf(const Bytes& file) {
   return readIconDirectory(MemorySource(file.data(), file.size()));
 }
@@ -65,9 +61,9 @@ TEST(IconDirectory, IsRefusedWhereItsEntriesCannotBeFollowed) {
   Bytes cursor = sound;
   cursor[2] = 2;
   Bytes beforeTheDirectory = sound;
-  putLittleEndian32(beforeTheDirectory, 6 + 16 + 12, 6);  // the second entry's data offset
+  putLittleEndian32(&beforeTheDirectory.at(6 + 16 + 12), 6);  // the second entry's data offset
   Bytes pastTheEnd = sound;
-  putLittleEndian32(pastTheEnd, 6 + 16 + 8, static_cast<std::uint32_t>(sound.size()));
+  putLittleEndian32(&pastTheEnd.at(6 + 16 + 8), static_cast<std::uint32_t>(sound.size()));
   Bytes moreRecordsThanTheFile = sound;
   moreRecordsThanTheFile[4] = 0xff;
   Bytes reservedField = sound;
@@ -120,7 +116,7 @@ TEST(IconMask, IsReadWhereTheLibrarysReaderFindsIt) {
     EXPECT_FALSE(readIconMask(source, cutShort).has_value()) << "the mask's last byte outside";
 
     Bytes clear = file;
-    const std::ptrdiff_t maskBytes = 4 * 16;
+    const std::ptrdiff_t maskBytes = std::ptrdiff_t{4} * 16;
     std::fill(clear.end() - maskBytes, clear.end(), 0);
     const MemorySource clearSource(clear.data(), clear.size());
     const std::optional<IconMask> empty = readIconMask(clearSource, *entry);

@@ -65,7 +65,7 @@ TEST(TiffChain, DeclaredSizesStopAtTheFirstUnreadableDirectory) {
   // The second page's BitsPerSample values said to lie past the end: the
   // third page, readable as it is, is not reached.
   Bytes broken = file;
-  const std::size_t bitsPerSampleAt = chain.directories[1] + 2 + 12 * 2 + 8;
+  const std::uint64_t bitsPerSampleAt = chain.directories[1] + 2 + 12 * std::uint64_t{2} + 8;
   for (unsigned i = 0; i < 4; ++i) broken.at(bitsPerSampleAt + i) = 0xF0;
   const std::vector<DeclaredSize> cut =
       declaredTiffSizes(MemorySource(broken.data(), broken.size()), chain);

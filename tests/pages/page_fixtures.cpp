@@ -74,6 +74,7 @@ std::vector<Bytes> legacyIconEntries() {
 
 void writePngIcon(const std::string& path, const std::vector<FIBITMAP*>& pages) {
   std::vector<IconImage> images;
+  images.reserve(pages.size());
   for (FIBITMAP* page : pages) {
     images.push_back(IconImage{FreeImage_GetWidth(page), FreeImage_GetHeight(page), 0,
                                FreeImage_GetBPP(page), encodePng(page)});

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "image/formats/byte_source.h"
+#include "reading/bitmap_sheets.h"
 #include "support/bitmap_images.h"
 #include "support/images.h"
 #include "support/pillow.h"
@@ -102,26 +103,7 @@ TEST(BitmapColourMasks, SplitIntoAlphaAndTiles) {
     writeFile(dir.file("sheet.bmp"), bitfieldsBitmap32(source.get(), 124, c.masks));
     ImagePtr expected = expectedImage(c.opaque);
 
-    const RunResult split = runImbrix({"-fbmp", "-s", "sheet.bmp", "c.bmp", "a.bmp"}, dir.path());
-    EXPECT_EQ(split.exitCode, 0);
-    EXPECT_EQ(split.out, "");
-    ImagePtr colour = loadBack(FIF_BMP, dir.file("c.bmp"));
-    ImagePtr alpha = loadBack(FIF_BMP, dir.file("a.bmp"));
-    ASSERT_TRUE(colour && alpha);
-    ImagePtr expectedColour(FreeImage_ConvertTo24Bits(expected.get()));
-    ImagePtr expectedAlpha(FreeImage_GetChannel(expected.get(), FICC_ALPHA));
-    EXPECT_EQ(pixelRows(colour.get()), pixelRows(expectedColour.get()));
-    EXPECT_EQ(pixelRows(alpha.get()), pixelRows(expectedAlpha.get()));
-
-    const RunResult tiles =
-        runImbrix({"-fbmp", "-t", "-w8", "-h8", "sheet.bmp", "t", ".bmp"}, dir.path());
-    EXPECT_EQ(tiles.exitCode, 0);
-    EXPECT_EQ(tiles.out, "");
-    for (unsigned tile = 0; tile < 2; ++tile) {
-      ImagePtr read = loadBack(FIF_BMP, dir.file("t" + std::to_string(tile) + ".bmp"));
-      ASSERT_TRUE(read);
-      EXPECT_EQ(pixelRows(read.get()), rectangleRows(expected.get(), tile * 8, 0, 8, 8));
-    }
+    expectSplitsOfSheet(dir, expected.get());
     EXPECT_EQ(dir.entries(),
               (std::set<std::string>{"sheet.bmp", "c.bmp", "a.bmp", "t0.bmp", "t1.bmp"}));
   }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "image/formats/byte_source.h"
+#include "reading/bitmap_sheets.h"
 #include "support/images.h"
 #include "support/pillow.h"
 #include "support/run.h"
@@ -47,7 +48,7 @@ std::string topDown(const std::string& file) {
   const std::uint32_t height = field32(file, kHeightAt);
   const std::uint32_t bits =
       littleEndian16(reinterpret_cast<const std::uint8_t*>(&file[kBitCountAt]));
-  const std::size_t rowBytes = (width * bits + 31) / 32 * 4;
+  const std::size_t rowBytes = (std::size_t{width} * bits + 31) / 32 * 4;
   const std::size_t pixels = field32(file, 10);
   std::string flipped = file;
   for (std::size_t row = 0; row < height; ++row) {
@@ -63,7 +64,7 @@ void writeSource(const TempDir& dir) {
   saveFixture(FIF_PNG, makePatternImage(16, 8, 32).get(), dir.file("src.png"));
 }
 
-std::function<std::string(const TempDir&)> byImageMagick(std::vector<std::string> options) {
+std::function<std::string(const TempDir&)> byImageMagick(const std::vector<std::string>& options) {
   return [options](const TempDir& dir) {
     std::vector<std::string> argv = {"/usr/bin/convert", "src.png"};
     argv.insert(argv.end(), options.begin(), options.end());
@@ -87,7 +88,7 @@ TEST(LongerBitmapHeaders, ConvertWithThePixelsPillowReads) {
   const auto v5Palette = byImageMagick({"-alpha", "off", "-type", "palette", "-compress", "none"});
   const auto v5With16Colours =
       byImageMagick({"-alpha", "off", "-colors", "16", "-type", "palette", "-compress", "none"});
-  const auto cut = [](std::function<std::string(const TempDir&)> make, std::uint32_t size) {
+  const auto cut = [](const std::function<std::string(const TempDir&)>& make, std::uint32_t size) {
     return [make, size](const TempDir& dir) { return withInfoSize(make(dir), size); };
   };
   const LayoutCase cases[] = {
@@ -153,25 +154,7 @@ TEST(LongerBitmapHeaders, SplitIntoTilesAndAlpha) {
   TempDir dir;
   writeSource(dir);
   writeFile(dir.file("sheet.bmp"), byImageMagick({})(dir));
-  ImagePtr source = makePatternImage(16, 8, 32);
-
-  const RunResult tiles =
-      runImbrix({"-fbmp", "-t", "-w8", "-h8", "sheet.bmp", "t", ".bmp"}, dir.path());
-  EXPECT_EQ(tiles.exitCode, 0);
-  EXPECT_EQ(tiles.out, "");
-  for (unsigned tile = 0; tile < 2; ++tile) {
-    ImagePtr read = loadBack(FIF_BMP, dir.file("t" + std::to_string(tile) + ".bmp"));
-    ASSERT_TRUE(read);
-    EXPECT_EQ(pixelRows(read.get()), rectangleRows(source.get(), tile * 8, 0, 8, 8));
-  }
-
-  const RunResult split = runImbrix({"-fbmp", "-s", "sheet.bmp", "c.bmp", "a.bmp"}, dir.path());
-  EXPECT_EQ(split.exitCode, 0);
-  EXPECT_EQ(split.out, "");
-  ImagePtr alpha = loadBack(FIF_BMP, dir.file("a.bmp"));
-  ASSERT_TRUE(alpha);
-  ImagePtr expectedAlpha(FreeImage_GetChannel(source.get(), FICC_ALPHA));
-  EXPECT_EQ(pixelRows(alpha.get()), pixelRows(expectedAlpha.get()));
+  expectSplitsOfSheet(dir, makePatternImage(16, 8, 32).get());
   EXPECT_EQ(dir.entries(), (std::set<std::string>{"src.png", "made.bmp", "sheet.bmp", "t0.bmp",
                                                   "t1.bmp", "c.bmp", "a.bmp"}));
 }

@@ -32,6 +32,7 @@ ImagePtr makePalettePage(unsigned seed) {
 // or without the optional SamplesPerPixel field.
 std::string paletteTiff(const std::vector<FIBITMAP*>& images, bool declareSamplesPerPixel) {
   std::vector<TiffPage> pages;
+  pages.reserve(images.size());
   for (FIBITMAP* image : images)
     pages.push_back(paletteTiffPage(image, declareSamplesPerPixel, false));
   return asText(tiffFile(pages, false));

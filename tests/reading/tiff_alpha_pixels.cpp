@@ -23,13 +23,13 @@ void writeRgbaPng(const std::string& directory) {
 
 // The pixels of the file's page `page`.
 Rgba pillowReads(const std::string& file, const std::string& directory, int page) {
-  const std::string hex = runChecked({"/usr/bin/python3", "-c",
-                                      "import sys\nfrom PIL import Image\n"
-                                      "im = Image.open(sys.argv[1])\n"
-                                      "im.seek(int(sys.argv[2]))\n"
-                                      "print(im.convert('RGBA').tobytes().hex())",
-                                      file, std::to_string(page)},
-                                     directory);
+  const std::string script =
+      "import sys\nfrom PIL import Image\n"
+      "im = Image.open(sys.argv[1])\n"
+      "im.seek(int(sys.argv[2]))\n"
+      "print(im.convert('RGBA').tobytes().hex())";
+  const std::string hex =
+      runChecked({"/usr/bin/python3", "-c", script, file, std::to_string(page)}, directory);
   Rgba pixels;
   for (size_t at = 0; at + 8 <= hex.size(); at += 8) {
     Bytes pixel;

@@ -118,7 +118,7 @@ TEST(TiffLayouts, SixteenBitPaletteReadsItsColourMapsHighBytes) {
         const unsigned shown = bgr[2 - channel];
         EXPECT_EQ(shown, entry >> 8) << "pixel " << i << " channel " << channel;
         const unsigned magickShows = static_cast<unsigned>(
-            std::strtoul(hex.substr((i * 4 + channel) * 2, 2).c_str(), nullptr, 16));
+            std::strtoul(hex.substr((std::size_t{i} * 4 + channel) * 2, 2).c_str(), nullptr, 16));
         EXPECT_LE(shown - magickShows, 1u) << "pixel " << i << " channel " << channel;
       }
     }

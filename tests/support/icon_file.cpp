@@ -60,6 +60,7 @@ Bytes iconFile(const std::vector<IconImage>& images) {
 
 Bytes iconFile(const std::vector<Bytes>& entries) {
   std::vector<IconImage> images;
+  images.reserve(entries.size());
   for (const Bytes& data : entries) images.push_back(iconImageOf(data));
   return iconFile(images);
 }

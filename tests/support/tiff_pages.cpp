@@ -23,6 +23,7 @@ TiffPage paletteTiffPage(FIBITMAP* image, bool declareSamplesPerPixel, bool bigE
   const unsigned height = FreeImage_GetHeight(image);
   const RGBQUAD* palette = FreeImage_GetPalette(image);
   std::vector<unsigned> colourMap;
+  colourMap.reserve(std::size_t{3} * 256);
   for (int i = 0; i < 256; ++i) colourMap.push_back(palette[i].rgbRed * 257u);
   for (int i = 0; i < 256; ++i) colourMap.push_back(palette[i].rgbGreen * 257u);
   for (int i = 0; i < 256; ++i) colourMap.push_back(palette[i].rgbBlue * 257u);
@@ -67,7 +68,7 @@ TiffPage photoshopRgbaTiffPage(unsigned width, unsigned height, bool bigEndian) 
   const Bytes iptc = {0x1C, 0x02, 0x00, 0x00, 0x02, 0x00, 0x04, 0x1C, 0x02, 0x78,
                       0x00, 0x05, 'h',  'e',  'l',  'l',  'o',  0,    0,    0};
   const std::string resources = std::string("8BIM\x04\x04", 6) + std::string(6, '\0');
-  const std::string layers = std::string("Adobe Photoshop Document Data Block", 36);
+  const std::string layers = std::string("Adobe Photoshop Document Data Block") + '\0';
   const auto bytesField = [](std::uint16_t tag, std::uint16_t type, const std::string& text) {
     return TiffField{tag, type, static_cast<std::uint32_t>(text.size()),
                      Bytes(text.begin(), text.end())};
