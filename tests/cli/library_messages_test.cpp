@@ -4,24 +4,26 @@
 #include <sys/stat.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pages/page_fixtures.h"
-#include "support/byte_writer.h"
 #include "support/run.h"
 #include "support/temp_dir.h"
+#include "support/tiff_file.h"
 
 namespace imbrix::test {
 namespace {
 
 // A grey TIFF whose width is 0: libtiff says so three times a load.
 std::string tiffOfWidthZero() {
-  ByteWriter file;
-  file.text("II").le16(42).le32(8).le16(9);
-  const unsigned entries[9][3] = {{256, 3, 0},   {257, 3, 4}, {258, 3, 8}, {259, 3, 1}, {262, 3, 1},
-                                  {273, 4, 122}, {277, 3, 1}, {278, 3, 4}, {279, 4, 4}};
-  for (const auto& entry : entries) file.tiffEntry(entry[0], entry[1], entry[2]);
-  return file.le32(0).fill(4, 0).str();
+  TiffPage page;
+  for (const auto& [tag, value] :
+       {std::pair{256, 0}, {257, 4}, {258, 8}, {259, 1}, {262, 1}, {277, 1}, {278, 4}}) {
+    page.fields.push_back(tiffShorts(static_cast<std::uint16_t>(tag), {unsigned(value)}, false));
+  }
+  page.strip = Bytes(4, 0);
+  return asText(tiffFile({page}, TiffLayout{false, false, true}));
 }
 
 const std::string kWidthZeroLines =

@@ -12,6 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string file = folder.writeInput(format, input);
   const std::string colour = folder.path(std::string("colour.") + format.extension);
   const std::string alpha = folder.path(std::string("alpha.") + format.extension);
-  fuzz::runContained([&] { splitAlpha(format.id, file.c_str(), colour.c_str(), alpha.c_str()); });
+  fuzz::runContained(
+      [&] { splitAlpha(format.format, file.c_str(), colour.c_str(), alpha.c_str()); });
   return 0;
 }

@@ -13,6 +13,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::ScratchFolder& folder = fuzz::ScratchFolder::instance();
   const std::string from = folder.writeInput(source, input);
   const std::string to = folder.path(std::string("output.") + target.extension);
-  fuzz::runContained([&] { convertImage(source.id, target.id, from.c_str(), to.c_str()); });
+  fuzz::runContained([&] { convertImage(source.format, target.format, from.c_str(), to.c_str()); });
   return 0;
 }

@@ -14,10 +14,6 @@ namespace imbrix::fuzz {
 
 namespace {
 
-constexpr Format kFormats[kFormatCount] = {
-    {FIF_PNG, "png"}, {FIF_TARGA, "tga"}, {FIF_TIFF, "tif"}, {FIF_BMP, "bmp"}, {FIF_ICO, "ico"},
-};
-
 // Under IMBRIX_FUZZ_SCRATCH when run.sh sets it, else in memory where
 // possible.
 std::string makePrivateFolder() {
@@ -31,7 +27,7 @@ std::string makePrivateFolder() {
 
 }  // namespace
 
-Format formatAt(unsigned selector) { return kFormats[selector % kFormatCount]; }
+Format formatAt(unsigned selector) { return test::kFormatNames[selector % kFormatCount]; }
 
 unsigned FuzzInput::takeByte() {
   if (size_ == 0) return 0;

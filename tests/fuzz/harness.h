@@ -7,17 +7,14 @@
 #include <string>
 
 #include "fail_throws.h"
+#include "support/format_names.h"
 
 namespace imbrix::fuzz {
 
-// The five formats the tool reads, in the order a selector byte picks them.
-constexpr int kFormatCount = 5;
+using test::kFormatCount;
+using Format = test::FormatName;
 
-struct Format {
-  FREE_IMAGE_FORMAT id;
-  const char* extension;
-};
-
+// One of the five formats the tool reads, as a selector byte picks it.
 Format formatAt(unsigned selector);
 
 // The bytes libFuzzer hands over: a few leading option bytes, then the file.

@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string file = fuzz::ScratchFolder::instance().writeInput(format, input);
   fuzz::runContained([&] {
     const InputFile in(file.c_str());
-    LoadResult loaded = loadImage(format.id, in);
+    LoadResult loaded = loadImage(format.format, in);
     if (!loaded.image) fail(loaded.failure, file);
     const ImagePtr image = normalizeDepth(std::move(loaded.image));
   });

@@ -15,36 +15,30 @@
 #include <vector>
 
 #include "image/hostile_files.h"
+#include "support/format_names.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Format {
-  FREE_IMAGE_FORMAT id;
-  const char* extension;
-};
-
-// The order of the targets' selector byte (tests/fuzz/harness.cpp).
-const Format kFormats[] = {
-    {FIF_PNG, "png"}, {FIF_TARGA, "tga"}, {FIF_TIFF, "tif"}, {FIF_BMP, "bmp"}, {FIF_ICO, "ico"},
-};
-constexpr unsigned kFormatCount = 5;
-constexpr unsigned kTifIndex = 2;
-constexpr unsigned kIcoIndex = 4;
+using imbrix::test::kFormatCount;
+using imbrix::test::kFormatNames;
 
 struct Seed {
   std::string name;
-  unsigned format;  // index into kFormats
+  unsigned format;  // index into kFormatNames
   std::string bytes;
 };
 
-unsigned indexOf(FREE_IMAGE_FORMAT format) {
+// Where the format stands in the targets' selector byte (tests/fuzz/harness.cpp).
+constexpr unsigned indexOf(FREE_IMAGE_FORMAT format) {
   for (unsigned i = 0; i < kFormatCount; ++i) {
-    if (kFormats[i].id == format) return i;
+    if (kFormatNames[i].format == format) return i;
   }
   return 0;
 }
+constexpr unsigned kTifIndex = indexOf(FIF_TIFF);
+constexpr unsigned kIcoIndex = indexOf(FIF_ICO);
 
 // A w x h image whose pixels vary by position: colours, a palette that is no
 // grey ramp, alpha from clear to opaque, and a blank (all zero) top-left
@@ -147,9 +141,9 @@ std::vector<Seed> validFiles(const fs::path& scratch) {
     for (FREE_IMAGE_FORMAT format : {FIF_PNG, FIF_TIFF}) {
       std::string bytes = encode(format, image, 0);
       if (bytes.empty()) continue;
-      seeds.push_back(
-          {std::string("wide") + std::to_string(type) + "." + kFormats[indexOf(format)].extension,
-           indexOf(format), std::move(bytes)});
+      seeds.push_back({std::string("wide") + std::to_string(type) + "." +
+                           kFormatNames[indexOf(format)].extension,
+                       indexOf(format), std::move(bytes)});
     }
     FreeImage_Unload(image);
   }

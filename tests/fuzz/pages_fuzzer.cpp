@@ -14,6 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string file = folder.writeInput(format, input);
   const std::string prefix = folder.path("page");
   const std::string suffix = std::string(".") + format.extension;
-  fuzz::runContained([&] { splitPages(format.id, file.c_str(), prefix.c_str(), suffix.c_str()); });
+  fuzz::runContained(
+      [&] { splitPages(format.format, file.c_str(), prefix.c_str(), suffix.c_str()); });
   return 0;
 }

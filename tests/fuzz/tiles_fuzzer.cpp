@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   unsigned height = 0;
   {
     const InputFile in(file.c_str());
-    LoadResult loaded = loadImage(format.id, in);
+    LoadResult loaded = loadImage(format.format, in);
     if (loaded.image) {
       width = FreeImage_GetWidth(loaded.image.get());
       height = FreeImage_GetHeight(loaded.image.get());
@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int cellWidth = cellSide(1 + (cell & 15), width);
   const int cellHeight = cellSide(1 + (cell >> 4), height);
   fuzz::runContained([&] {
-    splitTiles(format.id, cellWidth, cellHeight, file.c_str(), prefix.c_str(), suffix.c_str());
+    splitTiles(format.format, cellWidth, cellHeight, file.c_str(), prefix.c_str(), suffix.c_str());
   });
   return 0;
 }

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "pages/page_fixtures.h"
-#include "support/container_fixtures.h"
+#include "support/icon_file.h"
 #include "support/images.h"
 #include "support/run.h"
 #include "support/temp_dir.h"

@@ -14,6 +14,7 @@
 
 #include "image/hostile_files.h"
 #include "pages/page_fixtures.h"
+#include "support/format_names.h"
 #include "support/run.h"
 #include "support/temp_dir.h"
 

@@ -2,57 +2,53 @@
 
 #include <cstdint>
 
+#include "support/bitmap_file.h"
 #include "support/byte_writer.h"
+#include "support/icon_file.h"
+#include "support/targa_file.h"
+#include "support/tiff_file.h"
 
 namespace imbrix::test {
 
 namespace {
 
-// The byte layouts below read best one field a call, as the formats list them.
-// clang-format off
 std::string targaHeader(unsigned idLength, unsigned type, unsigned width, unsigned height,
                         unsigned bpp) {
-  return ByteWriter()
-      .bytes({idLength, 0, type})
-      .le16(0).le16(0).bytes({0})
-      .le16(0).le16(0).le16(width).le16(height)
-      .bytes({bpp, bpp == 32 ? 8u : 0u})
-      .str();
+  // No colour map; 8 alpha bits at 32 bits a pixel.
+  return targaFileHeader(
+      TargaFields{idLength, type, 0, 0, width, height, bpp, bpp == 32 ? 8u : 0u});
 }
 
 // A run-length true-colour TARGA declaring a colour map of 1000 entries that
 // the file does not hold: the reader then allocates a negative size.
 std::string rleTargaWithColourMapPastTheEnd() {
-  return ByteWriter()
-      .bytes({0, 1, 10}).le16(0).le16(1000).bytes({24})
-      .le16(0).le16(0).le16(4).le16(4).bytes({16, 0})
-      .fill(4, 0x11)
-      .str();
+  TargaFields fields;
+  fields.type = 10;
+  fields.mapLength = 1000;
+  fields.mapEntryBits = 24;
+  fields.width = 4;
+  fields.height = 4;
+  fields.bits = 16;
+  return targaFileHeader(fields) + std::string(4, '\x11');
 }
 
-// One icon entry whose bitmap header says width x height at `bits`.
+// One icon entry whose bitmap header says width x height at `bits`, its
+// record 16 x 16 at 32 bits.
 std::string iconWithBitmapHeader(std::int32_t width, std::int32_t height, unsigned bits) {
-  ByteWriter bitmap;
-  bitmap.le32(40).le32(static_cast<std::uint32_t>(width)).le32(static_cast<std::uint32_t>(height))
-      .le16(1).le16(bits).le32(0).le32(0).le32(0).le32(0).le32(0).le32(0).fill(64, 0);
-  return ByteWriter()
-      .le16(0).le16(1).le16(1)
-      .bytes({16, 16, 0, 0}).le16(1).le16(32)
-      .le32(static_cast<std::uint32_t>(bitmap.str().size())).le32(22)
-      .text(bitmap.str())
-      .str();
+  const BitmapInfo info{40, width, height, bits};
+  const std::string bitmap = bitmapInfoHeader(info) + std::string(64, '\0');
+  return asText(iconFile({IconImage{16, 16, 0, 32, Bytes(bitmap.begin(), bitmap.end())}}));
 }
 
-std::string bitmapFile(std::int32_t width, std::int32_t height, unsigned bits,
-                       unsigned compression) {
-  return ByteWriter()
-      .text("BM").le32(0).le32(0).le32(14 + 40 + 64)
-      .le32(40).le32(static_cast<std::uint32_t>(width)).le32(static_cast<std::uint32_t>(height))
-      .le16(1).le16(bits).le32(compression).le32(0).le32(0).le32(0).le32(16).le32(0)
-      .fill(64, 0).bytes({0, 1})
-      .str();
+// A bitmap of 16 colours, all black, whose pixels are two bytes.
+std::string bitmapDeclaring(std::int32_t width, std::int32_t height, unsigned bits,
+                            unsigned compression) {
+  const BitmapInfo info{40, width, height, bits, compression, 0, 0, 16};
+  return bitmapFile(bitmapInfoHeader(info) + std::string(64, '\0'), std::string("\0\1", 2), false);
 }
 
+// The byte layout reads best one field a call, as the format lists them.
+// clang-format off
 std::string pngWithOversizedChunk() {
   return ByteWriter()
       .bytes({0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'})
@@ -60,60 +56,50 @@ std::string pngWithOversizedChunk() {
       .be32(0x7FFFFFFF).text("tEXt")
       .str();
 }
+// clang-format on
 
 // A 2x2 RGB TIFF whose main directory carries ISOSpeedRatings, a tag of the
 // EXIF sub-directory.
 std::string tiffWithExifTagInMainDirectory() {
-  struct Entry {
-    unsigned tag, type, count, value;
-  };
-  const unsigned entries = 10;
-  const unsigned bitsOffset = 8 + 2 + 12 * entries + 4;
-  const unsigned pixelsOffset = bitsOffset + 6;
-  const Entry directory[entries] = {
-      {256, 3, 1, 2}, {257, 3, 1, 2}, {258, 3, 3, bitsOffset}, {259, 3, 1, 1},
-      {262, 3, 1, 2}, {273, 4, 1, pixelsOffset}, {277, 3, 1, 3}, {278, 3, 1, 2},
-      {279, 4, 1, 12}, {0x8827, 3, 1, 100},
-  };
-  ByteWriter file;
-  file.text("II").le16(42).le32(8).le16(entries);
-  for (const Entry& entry : directory) {
-    file.le16(entry.tag).le16(entry.type).le32(entry.count);
-    if (entry.type == 3 && entry.count == 1) {
-      file.le16(entry.value).le16(0);
-    } else {
-      file.le32(entry.value);
-    }
-  }
-  return file.le32(0).le16(8).le16(8).le16(8).fill(12, 0x80).str();
+  TiffPage page;
+  page.fields = {tiffShorts(256, {2}, false),       tiffShorts(257, {2}, false),
+                 tiffShorts(258, {8, 8, 8}, false), tiffShorts(259, {1}, false),
+                 tiffShorts(262, {2}, false),       tiffShorts(277, {3}, false),
+                 tiffShorts(278, {2}, false),       tiffShorts(0x8827, {100}, false)};
+  page.strip = Bytes(12, 0x80);
+  return asText(tiffFile({page}, TiffLayout{false, false, true}));
 }
 
-// An uncompressed two-level TIFF that declares 16384 x 16384 pixels in 154
+// A grey page of 8 bits a sample, uncompressed, in one strip.
+TiffPage greyTiffPage(TiffField width, TiffField height, std::size_t stripBytes) {
+  TiffPage page;
+  page.fields = {std::move(width),
+                 std::move(height),
+                 tiffShorts(258, {8}, false),
+                 tiffShorts(259, {1}, false),
+                 tiffShorts(262, {1}, false),
+                 tiffShorts(277, {1}, false)};
+  page.fields.push_back(TiffField{278, page.fields[1].type, 1, page.fields[1].value});
+  page.strip = Bytes(stripBytes, 0);
+  return page;
+}
+
+// An uncompressed two-level TIFF that declares 16384 x 16384 pixels in 132
 // bytes: brought to 8 bits it would cost a quarter of a gigabyte.
 std::string hugeTwoLevelTiff() {
-  const unsigned entries[9][3] = {{256, 4, 16384}, {257, 4, 16384}, {258, 3, 1}, {259, 3, 1},
-                                  {262, 3, 1}, {273, 4, 8}, {277, 3, 1}, {278, 4, 16384},
-                                  {279, 4, 10}};
-  ByteWriter file;
-  file.text("II").le16(42).le32(18).fill(10, 0).le16(9);
-  for (const auto& entry : entries) file.tiffEntry(entry[0], entry[1], entry[2]);
-  return file.le32(0).str();
+  TiffPage page = greyTiffPage(tiffLong(256, 16384, false), tiffLong(257, 16384, false), 10);
+  page.fields[2] = tiffShorts(258, {1}, false);
+  return asText(tiffFile({page}, false));
 }
 
 // A 336-byte TIFF whose one directory declares a 1073741824 x 32 grey page
 // and ends the file before its link to the next: libtiff reads it as the
 // last page.
 std::string hugePageWithoutLink() {
-  const unsigned entries[9][3] = {{256, 4, 1u << 30}, {257, 3, 32}, {258, 3, 8}, {259, 3, 1},
-                                  {262, 3, 1}, {273, 4, 8}, {277, 3, 1}, {278, 3, 32},
-                                  {279, 4, 218}};
-  ByteWriter file;
-  file.text("II").le16(42).le32(226).fill(218, 0).le16(9);
-  for (const auto& entry : entries) file.tiffEntry(entry[0], entry[1], entry[2]);
-  return file.str();
+  const Bytes file = tiffFile(
+      {greyTiffPage(tiffLong(256, 1u << 30, false), tiffShorts(257, {32}, false), 218)}, false);
+  return asText(Bytes(file.begin(), file.end() - 4));
 }
-
-// clang-format on
 
 }  // namespace
 
@@ -124,13 +110,13 @@ std::vector<HostileFile> knownHostileFiles() {
       {"odd-bit-count.ico", FIF_ICO, iconWithBitmapHeader(16, 32, 7)},
       {"id-past-end.tga", FIF_TARGA, targaHeader(200, 10, 4, 4, 24) + std::string(10, '\1')},
       {"huge.tga", FIF_TARGA, targaHeader(0, 2, 65535, 65535, 32)},
-      {"rle4-huge.bmp", FIF_BMP, bitmapFile(65536, 65537, 4, 2)},
-      {"huge.bmp", FIF_BMP, bitmapFile(100000, 100000, 24, 0)},
+      {"rle4-huge.bmp", FIF_BMP, bitmapDeclaring(65536, 65537, 4, 2)},
+      {"huge.bmp", FIF_BMP, bitmapDeclaring(100000, 100000, 24, 0)},
       {"oversized-chunk.png", FIF_PNG, pngWithOversizedChunk()},
       {"exif-in-main.tif", FIF_TIFF, tiffWithExifTagInMainDirectory()},
       {"empty.png", FIF_PNG, ""},
       {"cut-short.tga", FIF_TARGA, targaHeader(0, 2, 16, 16, 24) + std::string(384, '\x40')},
-      {"cut-short.bmp", FIF_BMP, bitmapFile(16, 16, 24, 0)},
+      {"cut-short.bmp", FIF_BMP, bitmapDeclaring(16, 16, 24, 0)},
       {"rle-colour-map-past-end.tga", FIF_TARGA, rleTargaWithColourMapPastTheEnd()},
       // Its one raw packet stands for 12 of the 16 pixels, and the file ends
       // four pixels into it.

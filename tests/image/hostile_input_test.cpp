@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "image/hostile_files.h"
+#include "support/format_names.h"
 #include "support/images.h"
 #include "support/run.h"
 #include "support/temp_dir.h"
@@ -22,9 +23,9 @@ constexpr unsigned kHangSeconds = 20;
 
 // Every operation that reads `in` as its first input.
 std::vector<std::vector<std::string>> operationsOn(FREE_IMAGE_FORMAT format) {
-  const std::string f = "-f" + extensionOf(format);
+  const std::string f = formatOption(format);
   std::vector<std::vector<std::string>> runs = {
-      {f, "-c" + extensionOf(format), "in", "out"},
+      {f, formatOption(format, 'c'), "in", "out"},
       {f, "-s", "in", "colour", "alpha"},
       {f, "-j", "in", "in", "joined"},
       {f, "-t", "-w4", "-h4", "in", "tile", ".x"},

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "support/byte_writer.h"
 #include "support/images.h"
+#include "support/tiff_file.h"
 
 namespace imbrix::test {
 namespace {
@@ -16,36 +16,21 @@ namespace {
 // directory's link: 0 ends the chain.
 std::string chain(bool bigEndian, bool bigTiff, const std::vector<bool>& declared,
                   std::uint64_t lastLink = 0) {
-  ByteWriter file;
-  const auto u16 = [&](unsigned value) -> ByteWriter& {
-    return bigEndian ? file.be16(value) : file.le16(value);
-  };
-  const auto u32 = [&](std::uint32_t value) -> ByteWriter& {
-    return bigEndian ? file.be32(value) : file.le32(value);
-  };
-  const auto offset = [&](std::uint64_t value) {
-    if (!bigTiff) return u32(static_cast<std::uint32_t>(value));
-    const auto high = static_cast<std::uint32_t>(value >> 32);
-    const auto low = static_cast<std::uint32_t>(value);
-    return bigEndian ? (u32(high), u32(low)) : (u32(low), u32(high));
-  };
-  file.text(bigEndian ? "MM" : "II");
-  u16(bigTiff ? 43 : 42);
-  if (bigTiff) u16(8), u16(0);
-  offset(file.size() + (bigTiff ? 8 : 4));
-  for (size_t i = 0; i < declared.size(); ++i) {
-    const unsigned entries = declared[i] ? 2 : 1;
-    bigTiff ? offset(entries) : u16(entries);
-    for (unsigned tag : {256u, 277u}) {
-      if (tag == 277 && !declared[i]) continue;
-      u16(tag), u16(3);
-      bigTiff ? offset(1) : u32(1);
-      u16(1), u16(0);
-      if (bigTiff) u32(0);
-    }
-    offset(i + 1 < declared.size() ? file.size() + (bigTiff ? 8 : 4) : lastLink);
+  std::vector<TiffPage> pages;
+  for (const bool declares : declared) {
+    TiffPage page;
+    page.fields.push_back(tiffShorts(256, {1}, bigEndian));
+    if (declares) page.fields.push_back(tiffShorts(277, {1}, bigEndian));
+    pages.push_back(page);
   }
-  return file.str();
+  const Bytes file = tiffFile(pages, TiffLayout{bigEndian, bigTiff, true});
+  // The last link is the file's last bytes.
+  const unsigned linkSize = bigTiff ? 8 : 4;
+  Bytes link;
+  for (unsigned i = 0; i < linkSize; ++i) {
+    link.push_back(static_cast<std::uint8_t>(lastLink >> 8 * (bigEndian ? linkSize - 1 - i : i)));
+  }
+  return asText(Bytes(file.begin(), file.end() - linkSize)) + asText(link);
 }
 
 MemorySource sourceOf(const std::string& bytes) {

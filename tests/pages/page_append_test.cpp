@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "pages/page_fixtures.h"
+#include "support/format_names.h"
 #include "support/images.h"
 #include "support/run.h"
 #include "support/temp_dir.h"
@@ -92,9 +93,8 @@ TEST(PageAppendFailures, SizeTheIconWriterRefusesIsNoSuccess) {
 }
 
 TEST(PageAppendFailures, SingleImageFormatsAreRefusedUntouched) {
-  const std::vector<std::pair<FREE_IMAGE_FORMAT, std::string>> formats = {
-      {FIF_PNG, "png"}, {FIF_TARGA, "tga"}, {FIF_BMP, "bmp"}};
-  for (const auto& [format, extension] : formats) {
+  for (const FREE_IMAGE_FORMAT format : {FIF_PNG, FIF_TARGA, FIF_BMP}) {
+    const std::string extension = extensionOf(format);
     SCOPED_TRACE(extension);
     TempDir dir;
     const std::string sheet = "sheet." + extension;
@@ -196,8 +196,7 @@ TEST(PageAppendInPlace, FailuresLeaveTheFileAsItWas) {
   };
   const FailureCase cases[] = {
       {"a full disk early in the page", "page.tif", 100, "Error: Failed to save m.tif\n"},
-      {"a full disk late in the page", "page.tif", 3000,
-       "Error: Failed to save m.tif\n"},
+      {"a full disk late in the page", "page.tif", 3000, "Error: Failed to save m.tif\n"},
       {"a page that cannot be read", "missing.tif", -1,
        "Error: FreeImage_Load: failed to open file missing.tif\n"
        "Error: Failed to load missing.tif\n"},

@@ -13,14 +13,13 @@
 
 #include "image/hostile_files.h"
 #include "pages/page_fixtures.h"
-#include "support/container_fixtures.h"
+#include "support/icon_file.h"
 #include "support/run.h"
 #include "support/temp_dir.h"
+#include "support/tiff_pages.h"
 
 namespace imbrix::test {
 namespace {
-
-std::string asText(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 size_t countOf(const std::string& text, const std::string& what) {
   size_t count = 0;
@@ -216,8 +215,9 @@ TEST(PageAppendKeepsFormerPages, TiffDirectoriesStayByteForByte) {
        [](const TempDir& dir) { writeToolMadeTiff(dir, true), writeTiffPage(dir, 24); }, 3},
       {"palette without SamplesPerPixel, 48-bit",
        [](const TempDir& dir) {
+         const ImagePtr palette = makePage(13, 5, 8, 1);
          writeByteMadeTiff(
-             dir, {paletteTiffPageWithoutSamplesPerPixel(13, 5, false), rgb48TiffPage(6, 4, false)},
+             dir, {paletteTiffPage(palette.get(), false, false), rgb48TiffPage(6, 4, false)},
              false);
          writeTiffPage(dir, 8);
        },
@@ -483,8 +483,9 @@ TEST(PageSplitOfHugePages, PageDeclaringAHugeSizeIsRefusedBeforeItIsRead) {
   TiffPage huge = rgb48TiffPage(2, 2, false);
   huge.fields[0] = TiffField{256, 4, 1, {0xa0, 0x86, 0x01, 0x00}};  // 100000
   huge.fields[1] = TiffField{257, 4, 1, {0xa0, 0x86, 0x01, 0x00}};
+  const ImagePtr palette = makePage(4, 3, 8, 1);
   writeFile(dir.file("m.tif"),
-            asText(tiffFile({paletteTiffPageWithoutSamplesPerPixel(4, 3, false), huge}, false)));
+            asText(tiffFile({paletteTiffPage(palette.get(), false, false), huge}, false)));
   const RunResult run = runImbrix({"-ftif", "-m", "m.tif", "p", ".tif"}, dir.path());
   EXPECT_EQ(run.exitCode, 2);
   EXPECT_EQ(run.out, "Error: Image too large: m.tif\n");

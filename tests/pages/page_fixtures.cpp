@@ -2,11 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
-#include <fstream>
 
 #include "image/library/tiff_messages.h"
-#include "support/container_fixtures.h"
+#include "support/icon_file.h"
+#include "support/temp_dir.h"
 
 namespace imbrix::test {
 
@@ -16,9 +17,12 @@ unsigned rowBytes(FIBITMAP* image) {
   return (FreeImage_GetWidth(image) * FreeImage_GetBPP(image) + 7) / 8;
 }
 
-void putLittleEndian(Bytes& out, unsigned value, unsigned byteCount) {
-  for (unsigned i = 0; i < byteCount; ++i)
-    out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+std::uint32_t littleEndian(const std::string& bytes, size_t at, unsigned byteCount) {
+  std::uint32_t value = 0;
+  for (unsigned i = 0; i < byteCount; ++i) {
+    value |= std::uint32_t{static_cast<std::uint8_t>(bytes.at(at + i))} << (8 * i);
+  }
+  return value;
 }
 
 }  // namespace
@@ -69,29 +73,35 @@ std::vector<Bytes> legacyIconEntries() {
 }
 
 void writePngIcon(const std::string& path, const std::vector<FIBITMAP*>& pages) {
-  std::vector<Bytes> streams;
-  for (FIBITMAP* page : pages) streams.push_back(encodePng(page));
-  Bytes file;
-  putLittleEndian(file, 0, 2);
-  putLittleEndian(file, 1, 2);  // an icon
-  putLittleEndian(file, static_cast<unsigned>(pages.size()), 2);
-  unsigned offset = static_cast<unsigned>(6 + 16 * pages.size());
-  for (size_t i = 0; i < pages.size(); ++i) {
-    // An entry's size bytes read 0 from 256 up; the stream holds the true size.
-    const unsigned width = FreeImage_GetWidth(pages[i]);
-    const unsigned height = FreeImage_GetHeight(pages[i]);
-    putLittleEndian(file, width < 256 ? width : 0, 1);
-    putLittleEndian(file, height < 256 ? height : 0, 1);
-    putLittleEndian(file, 0, 2);  // colour count, reserved
-    putLittleEndian(file, 1, 2);  // planes
-    putLittleEndian(file, FreeImage_GetBPP(pages[i]), 2);
-    putLittleEndian(file, static_cast<unsigned>(streams[i].size()), 4);
-    putLittleEndian(file, offset, 4);
-    offset += static_cast<unsigned>(streams[i].size());
+  std::vector<IconImage> images;
+  images.reserve(pages.size());
+  for (FIBITMAP* page : pages) {
+    images.push_back(IconImage{FreeImage_GetWidth(page), FreeImage_GetHeight(page), 0,
+                               FreeImage_GetBPP(page), encodePng(page)});
   }
-  for (const Bytes& stream : streams) file.insert(file.end(), stream.begin(), stream.end());
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+  const Bytes file = iconFile(images);
+  writeFile(path, asText(file));
+}
+
+std::vector<Bytes> iconEntryData(const std::string& icon) {
+  std::vector<Bytes> entries;
+  const std::string bytes = readFile(icon);
+  const unsigned count = littleEndian(bytes, 4, 2);
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> ranges;
+  for (unsigned i = 0; i < count; ++i) {
+    const std::uint32_t size = littleEndian(bytes, 6 + 16 * i + 8, 4);
+    const std::uint32_t offset = littleEndian(bytes, 6 + 16 * i + 12, 4);
+    EXPECT_GE(offset, 6 + 16 * count) << "entry " << i;
+    EXPECT_LE(std::uint64_t{offset} + size, bytes.size()) << "entry " << i;
+    if (std::uint64_t{offset} + size > bytes.size()) return {};
+    ranges.emplace_back(offset, size);
+    entries.emplace_back(bytes.begin() + offset, bytes.begin() + offset + size);
+  }
+  std::sort(ranges.begin(), ranges.end());
+  for (size_t i = 1; i < ranges.size(); ++i) {
+    EXPECT_LE(ranges[i - 1].first + ranges[i - 1].second, ranges[i].first) << "entries overlap";
+  }
+  return entries;
 }
 
 std::vector<ImagePtr> readPages(FREE_IMAGE_FORMAT format, const std::string& path) {

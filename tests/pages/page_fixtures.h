@@ -30,6 +30,10 @@ void writeMultipage(FREE_IMAGE_FORMAT format, const std::string& path,
 // writer refuses some sizes, so this is how a test gets such a page into an icon.
 void writePngIcon(const std::string& path, const std::vector<FIBITMAP*>& pages);
 
+// The data of every entry of an icon, as its directory points at it; fails
+// the test when a record points outside the file or entries overlap.
+std::vector<Bytes> iconEntryData(const std::string& icon);
+
 // Every page of a multipage file, copied out; empty when it cannot be opened.
 std::vector<ImagePtr> readPages(FREE_IMAGE_FORMAT format, const std::string& path);
 

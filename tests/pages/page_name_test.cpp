@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <locale>
 #include <string>
+
+#include "support/digit_grouping.h"
 
 namespace imbrix {
 namespace {
@@ -30,18 +31,10 @@ TEST(PageNames, PrefixNumbersAndSuffixJoinedAsIs) {
   }
 }
 
-// Groups digits in threes with a dot, as some locales do.
-struct GroupingPunct : std::numpunct<char> {
-  char do_thousands_sep() const override { return '.'; }
-  std::string do_grouping() const override { return "\3"; }
-};
-
 TEST(PageNames, GlobalLocaleDoesNotReachTheNumbers) {
-  const std::locale previous =
-      std::locale::global(std::locale(std::locale::classic(), new GroupingPunct));
-  const std::string name = buildPageName("p", 12345, 1024, 2048, 32, ".tif");
-  std::locale::global(previous);
-  EXPECT_EQ(name, "p12345-1024x2048-32.tif");
+  EXPECT_EQ(test::underDigitGroupingLocale(
+                [] { return buildPageName("p", 12345, 1024, 2048, 32, ".tif"); }),
+            "p12345-1024x2048-32.tif");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pages/page_fixtures.h"
+#include "support/format_names.h"
 #include "support/run.h"
 #include "support/temp_dir.h"
 
@@ -108,9 +109,8 @@ TEST(PageSplitTiff, OneTiffPerDirectoryEqualShapesKeptApartByNumber) {
 }
 
 TEST(PageSplitSingleImageFormats, ThePageCannotBeLocked) {
-  const std::vector<std::pair<FREE_IMAGE_FORMAT, std::string>> formats = {
-      {FIF_PNG, "png"}, {FIF_TARGA, "tga"}, {FIF_BMP, "bmp"}};
-  for (const auto& [format, extension] : formats) {
+  for (const FREE_IMAGE_FORMAT format : {FIF_PNG, FIF_TARGA, FIF_BMP}) {
+    const std::string extension = extensionOf(format);
     SCOPED_TRACE(extension);
     TempDir dir;
     const std::string name = "image." + extension;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/format_names.h"
 #include "support/images.h"
 #include "support/run.h"
 #include "support/temp_dir.h"
@@ -82,52 +83,44 @@ Bytes joinedRows(FIBITMAP* colour, FIBITMAP* alpha) {
   return rows;
 }
 
-struct Format {
-  FREE_IMAGE_FORMAT code;
-  const char* option;
-  const char* extension;
-};
+constexpr FormatName kPng = kFormatNames[0];
+constexpr FormatName kTga = kFormatNames[1];
 
-void PrintTo(const Format& format, std::ostream* os) { *os << format.option; }
-
-const Format kPng{FIF_PNG, "-fpng", ".png"};
-const Format kTga{FIF_TARGA, "-ftga", ".tga"};
-
-class AlphaRoundTrip : public ::testing::TestWithParam<Format> {};
+class AlphaRoundTrip : public ::testing::TestWithParam<FormatName> {};
 
 TEST_P(AlphaRoundTrip, SplitThenJoinGivesBackEveryByte) {
-  const Format format = GetParam();
-  const std::string in = std::string("in") + format.extension;
-  const std::string colour = std::string("colour") + format.extension;
-  const std::string alpha = std::string("alpha") + format.extension;
-  const std::string out = std::string("out") + format.extension;
+  const FormatName format = GetParam();
+  const std::string in = std::string("in.") + format.extension;
+  const std::string colour = std::string("colour.") + format.extension;
+  const std::string alpha = std::string("alpha.") + format.extension;
+  const std::string out = std::string("out.") + format.extension;
   TempDir dir;
   ImagePtr original = makeTranslucentImage();
-  saveFixture(format.code, original.get(), dir.file(in));
+  saveFixture(format.format, original.get(), dir.file(in));
   Bytes expectedColour, expectedAlpha;
   splitPixels(pixelRows(original.get()), expectedColour, expectedAlpha);
 
-  RunResult run = runImbrix({format.option, "-s", in, colour, alpha}, dir.path());
+  RunResult run = runImbrix({formatOption(format.format), "-s", in, colour, alpha}, dir.path());
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(dir.entries(), (Files{in, colour, alpha}));
 
-  ImagePtr colourBack = loadBack(format.code, dir.file(colour));
+  ImagePtr colourBack = loadBack(format.format, dir.file(colour));
   ASSERT_TRUE(colourBack);
   EXPECT_EQ(FreeImage_GetBPP(colourBack.get()), 24u);
   EXPECT_EQ(pixelRows(colourBack.get()), expectedColour);
-  ImagePtr alphaBack = loadBack(format.code, dir.file(alpha));
+  ImagePtr alphaBack = loadBack(format.format, dir.file(alpha));
   ASSERT_TRUE(alphaBack);
   EXPECT_EQ(FreeImage_GetBPP(alphaBack.get()), 8u);
   EXPECT_EQ(pixelRows(alphaBack.get()), expectedAlpha);
   // The alpha file shows the transparency as grey: entry i is (i, i, i).
   EXPECT_EQ(paletteBytes(alphaBack.get()), greyRamp());
 
-  run = runImbrix({format.option, "-j", colour, alpha, out}, dir.path());
+  run = runImbrix({formatOption(format.format), "-j", colour, alpha, out}, dir.path());
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(dir.entries(), (Files{in, colour, alpha, out}));
-  ImagePtr joined = loadBack(format.code, dir.file(out));
+  ImagePtr joined = loadBack(format.format, dir.file(out));
   ASSERT_TRUE(joined);
   EXPECT_EQ(FreeImage_GetBPP(joined.get()), 32u);
   EXPECT_EQ(FreeImage_GetWidth(joined.get()), 7u);
@@ -136,46 +129,42 @@ TEST_P(AlphaRoundTrip, SplitThenJoinGivesBackEveryByte) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PngAndTga, AlphaRoundTrip, ::testing::Values(kPng, kTga),
-                         [](const auto& tested) {
-                           return std::string(tested.param.extension + 1);
-                         });
+                         [](const auto& tested) { return std::string(tested.param.extension); });
 
-class AlphaSplitJoinSplit : public ::testing::TestWithParam<Format> {};
+class AlphaSplitJoinSplit : public ::testing::TestWithParam<FormatName> {};
 
 // Square, so that the icon writer takes it; its alpha is not 255 everywhere,
 // or the PNG writer would store the join as 24-bit, which -s refuses.
 TEST_P(AlphaSplitJoinSplit, TheSecondSplitGivesTheFirstOnesFiles) {
-  const Format format = GetParam();
+  const FormatName format = GetParam();
   TempDir dir;
   ImagePtr original = makePatternImage(16, 16, 32, 5);
   setPixel(original.get(), 0, 0, {10, 20, 30, 0});
-  saveFixture(format.code, original.get(), dir.file("in"));
-  const RunResult first = runImbrix({format.option, "-s", "in", "c1", "a1"}, dir.path());
+  saveFixture(format.format, original.get(), dir.file("in"));
+  const RunResult first =
+      runImbrix({formatOption(format.format), "-s", "in", "c1", "a1"}, dir.path());
   ASSERT_EQ(first.exitCode, 0) << first.out;
-  const RunResult join = runImbrix({format.option, "-j", "c1", "a1", "joined"}, dir.path());
+  const RunResult join =
+      runImbrix({formatOption(format.format), "-j", "c1", "a1", "joined"}, dir.path());
   ASSERT_EQ(join.exitCode, 0) << join.out;
-  const RunResult second = runImbrix({format.option, "-s", "joined", "c2", "a2"}, dir.path());
+  const RunResult second =
+      runImbrix({formatOption(format.format), "-s", "joined", "c2", "a2"}, dir.path());
   ASSERT_EQ(second.exitCode, 0) << second.out;
   EXPECT_EQ(first.out + join.out + second.out, "");
 
-  ImagePtr joined = loadBack(format.code, dir.file("joined"));
+  ImagePtr joined = loadBack(format.format, dir.file("joined"));
   ASSERT_TRUE(joined);
   EXPECT_EQ(pixelRows(joined.get()), pixelRows(original.get()));
   for (const char* name : {"c", "a"}) {
-    ImagePtr once = loadBack(format.code, dir.file(std::string(name) + "1"));
-    ImagePtr twice = loadBack(format.code, dir.file(std::string(name) + "2"));
+    ImagePtr once = loadBack(format.format, dir.file(std::string(name) + "1"));
+    ImagePtr twice = loadBack(format.format, dir.file(std::string(name) + "2"));
     ASSERT_TRUE(once && twice);
     EXPECT_EQ(pixelRows(twice.get()), pixelRows(once.get())) << name;
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryFormat, AlphaSplitJoinSplit,
-                         ::testing::Values(kPng, kTga, Format{FIF_TIFF, "-ftif", ".tif"},
-                                           Format{FIF_BMP, "-fbmp", ".bmp"},
-                                           Format{FIF_ICO, "-fico", ".ico"}),
-                         [](const auto& tested) {
-                           return std::string(tested.param.extension + 1);
-                         });
+INSTANTIATE_TEST_SUITE_P(EveryFormat, AlphaSplitJoinSplit, ::testing::ValuesIn(kFormatNames),
+                         [](const auto& tested) { return std::string(tested.param.extension); });
 
 TEST(AlphaSplit, SixteenBitsPerChannelArriveAtEightBits) {
   TempDir dir;
@@ -394,7 +383,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The alpha bytes take each 8-bit pixel's raw value, not its palette colour.
 struct PaletteCase {
   const char* name;
-  Format format;
+  FormatName format;
   Bytes palette;
   FREE_IMAGE_COLOR_TYPE loadsAs;
 };
@@ -405,24 +394,24 @@ class AlphaJoinPalette : public ::testing::TestWithParam<PaletteCase> {};
 
 TEST_P(AlphaJoinPalette, AlphaIsTheRawIndex) {
   const PaletteCase& palette = GetParam();
-  const std::string colourFile = std::string("c") + palette.format.extension;
-  const std::string alphaFile = std::string("a") + palette.format.extension;
-  const std::string out = std::string("out") + palette.format.extension;
+  const std::string colourFile = std::string("c.") + palette.format.extension;
+  const std::string alphaFile = std::string("a.") + palette.format.extension;
+  const std::string out = std::string("out.") + palette.format.extension;
   TempDir dir;
   ImagePtr colour = makePatternImage(5, 3, 24, 4);
-  saveChecked(palette.format.code, colour.get(), dir.file(colourFile), FIC_RGB);
+  saveChecked(palette.format.format, colour.get(), dir.file(colourFile), FIC_RGB);
   ImagePtr alpha = makePatternImage(5, 3, 8, 5);
   setPixel(alpha.get(), 0, 0, {0});
   setPixel(alpha.get(), 4, 2, {255});
   setPalette(alpha.get(), palette.palette);
-  saveChecked(palette.format.code, alpha.get(), dir.file(alphaFile), palette.loadsAs);
+  saveChecked(palette.format.format, alpha.get(), dir.file(alphaFile), palette.loadsAs);
 
-  const RunResult run =
-      runImbrix({palette.format.option, "-j", colourFile, alphaFile, out}, dir.path());
+  const RunResult run = runImbrix(
+      {formatOption(palette.format.format), "-j", colourFile, alphaFile, out}, dir.path());
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(dir.entries(), (Files{colourFile, alphaFile, out}));
-  ImagePtr joined = loadBack(palette.format.code, dir.file(out));
+  ImagePtr joined = loadBack(palette.format.format, dir.file(out));
   ASSERT_TRUE(joined);
   ASSERT_EQ(FreeImage_GetBPP(joined.get()), 32u);
   EXPECT_EQ(pixelRows(joined.get()), joinedRows(colour.get(), alpha.get()));

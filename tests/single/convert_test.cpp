@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "support/format_names.h"
 #include "support/images.h"
 #include "support/run.h"
 #include "support/temp_dir.h"
@@ -12,35 +13,22 @@
 namespace imbrix::test {
 namespace {
 
-struct Format {
-  const char* extension;
-  FREE_IMAGE_FORMAT code;
-};
-
-const Format kFormats[] = {
-    {"png", FIF_PNG}, {"tga", FIF_TARGA}, {"tif", FIF_TIFF}, {"bmp", FIF_BMP}, {"ico", FIF_ICO},
-};
-
-std::string formatOption(char letter, const Format& format) {
-  return std::string("-") + letter + format.extension;
-}
-
 TEST(Convert, EveryPairOfFormatsKeepsPixelsAndDepth) {
   for (unsigned bpp : {8u, 24u, 32u}) {
     ImagePtr original = makePatternImage(16, 16, bpp, bpp);
-    for (const Format& from : kFormats) {
-      for (const Format& to : kFormats) {
+    for (const FormatName& from : kFormatNames) {
+      for (const FormatName& to : kFormatNames) {
         SCOPED_TRACE(std::to_string(bpp) + " bits, " + from.extension + " to " + to.extension);
         TempDir dir;
-        saveFixture(from.code, original.get(), dir.file("in"));
-        const RunResult run =
-            runImbrix({formatOption('f', from), formatOption('c', to), "in", "out"}, dir.path());
+        saveFixture(from.format, original.get(), dir.file("in"));
+        const RunResult run = runImbrix(
+            {formatOption(from.format), formatOption(to.format, 'c'), "in", "out"}, dir.path());
         ASSERT_EQ(run.exitCode, 0);
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err, "");
         EXPECT_EQ(dir.entries(), (std::set<std::string>{"in", "out"}));
-        EXPECT_EQ(FreeImage_GetFileType(dir.file("out").c_str(), 0), to.code);
-        ImagePtr converted = loadBack(to.code, dir.file("out"));
+        EXPECT_EQ(FreeImage_GetFileType(dir.file("out").c_str(), 0), to.format);
+        ImagePtr converted = loadBack(to.format, dir.file("out"));
         ASSERT_TRUE(converted);
         ASSERT_EQ(FreeImage_GetBPP(converted.get()), bpp);
         EXPECT_EQ(pixelRows(converted.get()), pixelRows(original.get()));

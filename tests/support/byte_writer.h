@@ -25,12 +25,6 @@ class ByteWriter {
     text_.append(count, static_cast<char>(value));
     return *this;
   }
-  // A little-endian TIFF directory entry of one SHORT (type 3) or LONG
-  // (type 4) value.
-  ByteWriter& tiffEntry(unsigned tag, unsigned type, std::uint32_t value) {
-    le16(tag).le16(type).le32(1);
-    return type == 3 ? le16(value).le16(0) : le32(value);
-  }
   size_t size() const { return text_.size(); }
   const std::string& str() const { return text_; }
 

@@ -90,6 +90,17 @@ Bytes rectangleRows(FIBITMAP* image, unsigned left, unsigned top, unsigned width
   return rows;
 }
 
+ImagePtr withEveryAlpha(ImagePtr image, BYTE alpha) {
+  for (unsigned y = 0; y < FreeImage_GetHeight(image.get()); ++y) {
+    for (unsigned x = 0; x < FreeImage_GetWidth(image.get()); ++x) {
+      Bytes pixel = pixelAt(image.get(), x, y);
+      pixel[FI_RGBA_ALPHA] = alpha;
+      setPixel(image.get(), x, y, pixel);
+    }
+  }
+  return image;
+}
+
 Bytes pixelRows(FIBITMAP* image) {
   return rectangleRows(image, 0, 0, FreeImage_GetWidth(image), FreeImage_GetHeight(image));
 }
@@ -107,16 +118,6 @@ void setPalette(FIBITMAP* image, const Bytes& bgrTriples) {
   RGBQUAD* palette = FreeImage_GetPalette(image);
   for (size_t i = 0; i + 2 < bgrTriples.size(); i += 3) {
     palette[i / 3] = RGBQUAD{bgrTriples[i], bgrTriples[i + 1], bgrTriples[i + 2], 0};
-  }
-}
-
-std::string extensionOf(FREE_IMAGE_FORMAT format) {
-  switch (format) {
-    case FIF_PNG: return "png";
-    case FIF_TARGA: return "tga";
-    case FIF_TIFF: return "tif";
-    case FIF_BMP: return "bmp";
-    default: return "ico";
   }
 }
 

@@ -7,10 +7,9 @@
 #include <vector>
 
 #include "image/image_ptr.h"
+#include "support/bytes.h"
 
 namespace imbrix::test {
-
-using Bytes = std::vector<std::uint8_t>;
 
 // A zeroed image; at 8 bits per pixel it carries a grey-ramp palette.
 ImagePtr makeImage(unsigned width, unsigned height, unsigned bpp);
@@ -22,6 +21,9 @@ ImagePtr makePatternImage(unsigned width, unsigned height, unsigned bpp, unsigne
 // An image of pseudo-random bytes from `seed`, which no encoder compresses
 // much: large files and slow saves.
 ImagePtr noiseImage(unsigned side, unsigned bpp, std::uint32_t seed = 12345);
+
+// The 32-bit image with every pixel's alpha byte set to `alpha`.
+ImagePtr withEveryAlpha(ImagePtr image, BYTE alpha);
 
 // Pixel access counted from the image's top-left, x to the right, y downward;
 // the bytes are those of one stored pixel (B, G, R[, A] or one index).
@@ -37,10 +39,6 @@ Bytes rectangleRows(FIBITMAP* image, unsigned left, unsigned top, unsigned width
 // Palette entries as B, G, R triples (the reserved byte left out).
 Bytes paletteBytes(FIBITMAP* image);
 void setPalette(FIBITMAP* image, const Bytes& bgrTriples);
-
-// The extension that names the format on the command line (png, tga, tif,
-// bmp or ico).
-std::string extensionOf(FREE_IMAGE_FORMAT format);
 
 // Writes a fixture with the library directly; aborts the test on failure.
 void saveFixture(FREE_IMAGE_FORMAT format, FIBITMAP* image, const std::string& path);

@@ -22,6 +22,10 @@ std::vector<std::string> pillowLines(const TempDir& dir, const std::string& scri
 
 }  // namespace
 
+void runPillow(const std::string& script, const std::string& directory) {
+  runChecked({"/usr/bin/python3", "-c", "from PIL import Image\n" + script}, directory);
+}
+
 std::vector<std::string> pillowPixels(const TempDir& dir, const std::vector<std::string>& names) {
   return pillowLines(dir,
                      "for path in sys.argv[1:]:\n"

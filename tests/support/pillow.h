@@ -7,6 +7,10 @@
 
 namespace imbrix::test {
 
+// Runs a Python script in `directory`, Image imported from Pillow; fails the
+// test when it fails.
+void runPillow(const std::string& script, const std::string& directory);
+
 // Every pixel of each file in `dir` as Pillow reads it, as RGBA hex after the
 // image's size: one line a file.
 std::vector<std::string> pillowPixels(const TempDir& dir, const std::vector<std::string>& names);

@@ -6,17 +6,6 @@
 
 namespace imbrix::test {
 
-const char* formatOption(FREE_IMAGE_FORMAT format) {
-  switch (format) {
-    case FIF_BMP: return "-fbmp";
-    case FIF_ICO: return "-fico";
-    case FIF_PNG: return "-fpng";
-    case FIF_TARGA: return "-ftga";
-    case FIF_TIFF: return "-ftif";
-    default: ADD_FAILURE() << "no option names format " << format; return "";
-  }
-}
-
 void clearRectangle(FIBITMAP* image, unsigned left, unsigned top, unsigned width, unsigned height) {
   const Bytes zero(FreeImage_GetBPP(image) / 8, 0);
   for (unsigned y = top; y < top + height; ++y) {
@@ -32,14 +21,6 @@ void drawImage(FIBITMAP* destination, FIBITMAP* source, unsigned left, unsigned 
       setPixel(destination, left + x, top + y, pixelAt(source, x, y));
     }
   }
-}
-
-ImagePtr duplicate(FIBITMAP* image) {
-  ImagePtr copy =
-      makeImage(FreeImage_GetWidth(image), FreeImage_GetHeight(image), FreeImage_GetBPP(image));
-  drawImage(copy.get(), image, 0, 0);
-  if (FreeImage_GetBPP(image) == 8) setPalette(copy.get(), paletteBytes(image));
-  return copy;
 }
 
 }  // namespace imbrix::test

@@ -6,8 +6,10 @@
 
 namespace imbrix::test {
 
-// The -f option that names `format`.
-const char* formatOption(FREE_IMAGE_FORMAT format);
+// A cell of a sheet, counted from the top-left one.
+struct CellPosition {
+  unsigned column, row;
+};
 
 // Zeroes the width x height rectangle whose top-left pixel is (left, top).
 void clearRectangle(FIBITMAP* image, unsigned left, unsigned top, unsigned width, unsigned height);
@@ -17,8 +19,5 @@ void clearRectangle(FIBITMAP* image, unsigned left, unsigned top, unsigned width
 // library's own copy and paste. Pixels falling outside the destination are
 // dropped.
 void drawImage(FIBITMAP* destination, FIBITMAP* source, unsigned left, unsigned top);
-
-// A copy of `image` made the same way.
-ImagePtr duplicate(FIBITMAP* image);
 
 }  // namespace imbrix::test

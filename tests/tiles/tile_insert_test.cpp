@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "support/format_names.h"
 #include "support/images.h"
 #include "support/run.h"
 #include "support/temp_dir.h"
@@ -13,10 +14,6 @@ namespace imbrix::test {
 namespace {
 
 constexpr unsigned kTile = 32;
-
-struct CellPosition {
-  unsigned column, row;
-};
 
 struct Step {
   unsigned width, height;  // the sheet after the run

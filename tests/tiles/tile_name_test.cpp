@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <locale>
+#include "support/digit_grouping.h"
 
 namespace imbrix {
 namespace {
@@ -27,17 +27,9 @@ TEST(TileName, PrefixPlainDecimalSuffix) {
 }
 
 // A global locale that groups digits must not reach the names.
-struct GroupingPunctuation : std::numpunct<char> {
-  char do_thousands_sep() const override { return ','; }
-  std::string do_grouping() const override { return "\3"; }
-};
-
 TEST(TileName, IgnoresTheGlobalLocale) {
-  const std::locale previous =
-      std::locale::global(std::locale(std::locale::classic(), new GroupingPunctuation));
-  const std::string name = buildTileName("p", 1234567, "s");
-  std::locale::global(previous);
-  EXPECT_EQ(name, "p1234567s");
+  EXPECT_EQ(test::underDigitGroupingLocale([] { return buildTileName("p", 1234567, "s"); }),
+            "p1234567s");
 }
 
 }  // namespace

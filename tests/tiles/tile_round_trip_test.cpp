@@ -5,9 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "image/real_files.h"
+#include "support/format_names.h"
 #include "support/images.h"
 #include "support/pillow.h"
+#include "support/png_file.h"
 #include "support/run.h"
 #include "support/temp_dir.h"
 #include "tiles/sheets.h"

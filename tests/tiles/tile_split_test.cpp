@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "support/format_names.h"
 #include "support/images.h"
 #include "support/run.h"
 #include "support/temp_dir.h"
@@ -13,19 +14,15 @@
 namespace imbrix::test {
 namespace {
 
-struct CellPosition {
-  unsigned column, row;
-};
-
-// Checks that `name` holds exactly cell (column, row) of `grid`.
+// Checks that `name` holds exactly cell (column, row) of `sheet`.
 void expectTile(const TempDir& dir, FREE_IMAGE_FORMAT format, const std::string& name,
-                FIBITMAP* grid, unsigned tileWidth, unsigned tileHeight, CellPosition cell) {
+                FIBITMAP* sheet, unsigned tileWidth, unsigned tileHeight, CellPosition cell) {
   const ImagePtr tile = loadBack(format, dir.file(name));
   ASSERT_TRUE(tile) << name;
   EXPECT_EQ(FreeImage_GetWidth(tile.get()), tileWidth) << name;
   EXPECT_EQ(FreeImage_GetHeight(tile.get()), tileHeight) << name;
-  EXPECT_EQ(FreeImage_GetBPP(tile.get()), FreeImage_GetBPP(grid)) << name;
-  EXPECT_EQ(pixelRows(tile.get()), rectangleRows(grid, cell.column * tileWidth,
+  EXPECT_EQ(FreeImage_GetBPP(tile.get()), FreeImage_GetBPP(sheet)) << name;
+  EXPECT_EQ(pixelRows(tile.get()), rectangleRows(sheet, cell.column * tileWidth,
                                                  cell.row * tileHeight, tileWidth, tileHeight))
       << name;
 }
@@ -34,10 +31,10 @@ TEST(TileSplit, ReadingOrderSkipsBlankCellsAndExcludesTheEdgeStrips) {
   TempDir dir;
   // 3 columns and 2 rows of 32 x 32, a 4-pixel strip at the right and a
   // 6-pixel strip at the bottom, both full of colour.
-  const ImagePtr grid = makePatternImage(100, 70, 24);
-  clearRectangle(grid.get(), 32, 0, 32, 32);  // cell (1, 0)
-  clearRectangle(grid.get(), 0, 32, 32, 32);  // cell (0, 1)
-  saveFixture(FIF_TARGA, grid.get(), dir.file("sheet.tga"));
+  const ImagePtr sheet = makePatternImage(100, 70, 24);
+  clearRectangle(sheet.get(), 32, 0, 32, 32);  // cell (1, 0)
+  clearRectangle(sheet.get(), 0, 32, 32, 32);  // cell (0, 1)
+  saveFixture(FIF_TARGA, sheet.get(), dir.file("sheet.tga"));
 
   const RunResult run =
       runImbrix({"-ftga", "-t", "-w32", "-h32", "sheet.tga", "tile_", ".tga"}, dir.path());
@@ -47,15 +44,15 @@ TEST(TileSplit, ReadingOrderSkipsBlankCellsAndExcludesTheEdgeStrips) {
                                                   "tile_2.tga", "tile_3.tga"}));
   const std::vector<CellPosition> order = {{0, 0}, {2, 0}, {1, 1}, {2, 1}};
   for (unsigned n = 0; n < order.size(); ++n) {
-    expectTile(dir, FIF_TARGA, "tile_" + std::to_string(n) + ".tga", grid.get(), 32, 32, order[n]);
+    expectTile(dir, FIF_TARGA, "tile_" + std::to_string(n) + ".tga", sheet.get(), 32, 32, order[n]);
   }
 }
 
 TEST(TileSplit, NumbersRunOnUnpaddedAndTheFormatIgnoresTheSuffix) {
   TempDir dir;
-  const ImagePtr grid = makePatternImage(12, 6, 32);  // 4 x 2 cells of 3 x 3
-  clearRectangle(grid.get(), 9, 0, 3, 3);             // a blank at the end of row 0
-  saveFixture(FIF_TARGA, grid.get(), dir.file("sheet.tga"));
+  const ImagePtr sheet = makePatternImage(12, 6, 32);  // 4 x 2 cells of 3 x 3
+  clearRectangle(sheet.get(), 9, 0, 3, 3);             // a blank at the end of row 0
+  saveFixture(FIF_TARGA, sheet.get(), dir.file("sheet.tga"));
   const ImagePtr wide = makePatternImage(22, 2, 32, 3);  // 11 cells of 2 x 2
   saveFixture(FIF_TARGA, wide.get(), dir.file("wide.tga"));
 
@@ -65,7 +62,7 @@ TEST(TileSplit, NumbersRunOnUnpaddedAndTheFormatIgnoresTheSuffix) {
   const std::vector<CellPosition> order = {{0, 0}, {1, 0}, {2, 0}, {0, 1}, {1, 1}, {2, 1}, {3, 1}};
   for (unsigned n = 0; n < order.size(); ++n) {
     const std::string name = std::to_string(n) + ".png";
-    expectTile(dir, FIF_TARGA, name, grid.get(), 3, 3, order[n]);
+    expectTile(dir, FIF_TARGA, name, sheet.get(), 3, 3, order[n]);
     EXPECT_NE(readFile(dir.file(name)).substr(1, 3), "PNG") << name;
   }
 
@@ -79,7 +76,7 @@ TEST(TileSplit, NumbersRunOnUnpaddedAndTheFormatIgnoresTheSuffix) {
   EXPECT_EQ(dir.entries().size(), 2u + order.size() + 11u);
 }
 
-// A grid of two cells side by side: the left one all zero bytes, the right one
+// A sheet of two cells side by side: the left one all zero bytes, the right one
 // zero but for a single pixel that must make it count as taken.
 struct BlankRuleCase {
   const char* what;
@@ -96,22 +93,22 @@ TEST(TileSplit, BlankMeansAllPixelBytesZeroAtEveryDepth) {
   };
   for (const BlankRuleCase& c : cases) {
     TempDir dir;
-    const ImagePtr grid = makeImage(8, 4, c.bpp);
+    const ImagePtr sheet = makeImage(8, 4, c.bpp);
     Bytes palette;
     for (unsigned i = 0; i < 256; ++i) {
       palette.insert(palette.end(), {std::uint8_t(i / 2), std::uint8_t(i * 3), std::uint8_t(~i)});
     }
     palette[0] = 0, palette[1] = 0, palette[2] = 255;  // index 0 is red
-    if (c.bpp == 8) setPalette(grid.get(), palette);
-    setPixel(grid.get(), 6, 2, c.pixel);
-    saveFixture(c.format, grid.get(), dir.file("sheet"));
+    if (c.bpp == 8) setPalette(sheet.get(), palette);
+    setPixel(sheet.get(), 6, 2, c.pixel);
+    saveFixture(c.format, sheet.get(), dir.file("sheet"));
 
     const RunResult run =
         runImbrix({formatOption(c.format), "-t", "-w4", "-h4", "sheet", "t", ""}, dir.path());
     EXPECT_EQ(run.exitCode, 0) << c.what;
     EXPECT_EQ(run.out, "") << c.what;
     EXPECT_EQ(dir.entries(), (std::set<std::string>{"sheet", "t0"})) << c.what;
-    expectTile(dir, c.format, "t0", grid.get(), 4, 4, {1, 0});
+    expectTile(dir, c.format, "t0", sheet.get(), 4, 4, {1, 0});
     if (c.bpp == 8) {
       const ImagePtr tile = loadBack(c.format, dir.file("t0"));
       EXPECT_EQ(paletteBytes(tile.get()), palette) << c.what;
@@ -132,9 +129,9 @@ TEST(TileSplit, NoCellOrOnlyBlankCellsWritesNothing) {
   };
   for (const Case& c : cases) {
     TempDir dir;
-    const ImagePtr grid =
+    const ImagePtr sheet =
         c.blank ? makeImage(c.width, c.height, 24) : makePatternImage(c.width, c.height, 24);
-    saveFixture(FIF_PNG, grid.get(), dir.file("sheet.png"));
+    saveFixture(FIF_PNG, sheet.get(), dir.file("sheet.png"));
     const RunResult run =
         runImbrix({"-fpng", "-t", "-w32", "-h32", "sheet.png", "t", ".png"}, dir.path());
     EXPECT_EQ(run.exitCode, 0) << c.what;
@@ -145,8 +142,8 @@ TEST(TileSplit, NoCellOrOnlyBlankCellsWritesNothing) {
 
 TEST(TileSplit, FailedSaveOfTheFifthTileKeepsTheFourBefore) {
   TempDir dir;
-  const ImagePtr grid = makePatternImage(6, 1, 32);  // six cells of 1 x 1
-  saveFixture(FIF_PNG, grid.get(), dir.file("sheet.png"));
+  const ImagePtr sheet = makePatternImage(6, 1, 32);  // six cells of 1 x 1
+  saveFixture(FIF_PNG, sheet.get(), dir.file("sheet.png"));
   ASSERT_EQ(mkdir(dir.file("t4.png").c_str(), 0755), 0);  // no file can take its name
 
   const RunResult run =
@@ -158,7 +155,7 @@ TEST(TileSplit, FailedSaveOfTheFifthTileKeepsTheFourBefore) {
   EXPECT_EQ(dir.entries(),
             (std::set<std::string>{"sheet.png", "t0.png", "t1.png", "t2.png", "t3.png", "t4.png"}));
   for (unsigned n = 0; n < 4; ++n) {
-    expectTile(dir, FIF_PNG, "t" + std::to_string(n) + ".png", grid.get(), 1, 1, {n, 0});
+    expectTile(dir, FIF_PNG, "t" + std::to_string(n) + ".png", sheet.get(), 1, 1, {n, 0});
   }
 }
 
