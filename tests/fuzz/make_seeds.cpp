@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "image/hostile_files.h"
+#include "admission/hostile_files.h"
 #include "support/format_names.h"
 
 namespace fs = std::filesystem;

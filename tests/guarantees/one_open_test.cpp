@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "image/hostile_files.h"
+#include "admission/hostile_files.h"
 #include "pages/page_fixtures.h"
 #include "support/format_names.h"
 #include "support/run.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "image/hostile_files.h"
+#include "admission/hostile_files.h"
 #include "pages/page_fixtures.h"
 #include "support/icon_file.h"
 #include "support/run.h"

@@ -1,5 +1,7 @@
 #include "image/admission/admission.h"
 
+#include <cstdint>
+
 #include "cli/messages.h"
 #include "image/admission/preflight.h"
 #include "image/files/fault_guard.h"
@@ -21,13 +23,13 @@ constexpr const char kOpenFailed[] = "FreeImage_Load: failed to open file ";
 // it declares is refused, as a 150-byte header declaring a 16384 x 16384
 // two-level image costs a quarter of a gigabyte and seconds of work once it
 // is brought to 8 bits.
-constexpr unsigned long long kTrustedPixelBytes = 16ULL << 20;
+constexpr std::uint64_t kTrustedPixelBytes = 16ULL << 20;
 
 // How many bytes of pixels one byte of file can decode to. A TARGA run packet
 // of one header byte and one pixel stands for at most 128 pixels; deflate
 // tops out near 1032 and LZW near 1400, and the bitmap format's run escapes
 // stay in the same range in practice.
-unsigned long long maxExpansion(FREE_IMAGE_FORMAT format) {
+std::uint64_t maxExpansion(FREE_IMAGE_FORMAT format) {
   return format == FIF_TARGA ? 128 : 4096;
 }
 
@@ -80,17 +82,17 @@ bool admitPages(FREE_IMAGE_FORMAT format, const InputFile& input) {
 void reportOpenFailure(const InputFile& input) { printLibraryMessage(kOpenFailed, input.name()); }
 
 const char* judgeDeclaredSize(FREE_IMAGE_FORMAT format, const DeclaredSize& size,
-                              unsigned long long fileSize, bool faxCoded) {
+                              std::uint64_t fileSize, bool faxCoded) {
   return declaresTooMuch(format, size.width, size.height, size.bitsPerPixel, fileSize, faxCoded)
              ? kTooLarge
              : nullptr;
 }
 
 bool declaresTooMuch(FREE_IMAGE_FORMAT format, unsigned width, unsigned height, unsigned bpp,
-                     unsigned long long fileSize, bool expansionUnbounded) {
+                     std::uint64_t fileSize, bool expansionUnbounded) {
   if (exceedsPixelBudget(width, height)) return true;
-  const unsigned long long pixels = static_cast<unsigned long long>(width) * height;
-  const unsigned long long pixelBytes = (pixels * bpp + 7) / 8;
+  const std::uint64_t pixels = static_cast<std::uint64_t>(width) * height;
+  const std::uint64_t pixelBytes = (pixels * bpp + 7) / 8;
   if (pixelBytes <= kTrustedPixelBytes || expansionUnbounded) return false;
   return pixelBytes > maxExpansion(format) * fileSize;
 }

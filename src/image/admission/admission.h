@@ -2,6 +2,8 @@
 
 #include <FreeImage.h>
 
+#include <cstdint>
+
 #include "image/formats/declared_size.h"
 #include "image/input_file.h"
 #include "image/library/tiff_page_facts.h"
@@ -42,11 +44,11 @@ void reportOpenFailure(const InputFile& input);
 // costs up to a gigabyte of memory and minutes of work on what is a damaged
 // or hostile file.
 bool declaresTooMuch(FREE_IMAGE_FORMAT format, unsigned width, unsigned height, unsigned bpp,
-                     unsigned long long fileSize, bool expansionUnbounded = false);
+                     std::uint64_t fileSize, bool expansionUnbounded = false);
 
 // What fail() prints before the file's name for an image or page declaring
 // `size` that cannot be trusted (declaresTooMuch); none when it can.
 const char* judgeDeclaredSize(FREE_IMAGE_FORMAT format, const DeclaredSize& size,
-                              unsigned long long fileSize, bool faxCoded);
+                              std::uint64_t fileSize, bool faxCoded);
 
 }  // namespace imbrix

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "cli/sanitizers.h"
-#include "image/hostile_files.h"
+#include "admission/hostile_files.h"
 #include "pages/page_fixtures.h"
 #include "support/batch_records.h"
 #include "support/images.h"

@@ -1,4 +1,4 @@
-#include "image/hostile_files.h"
+#include "admission/hostile_files.h"
 
 #include <cstdint>
 

@@ -7,9 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "image/formats/byte_source.h"
+#include "image/formats/tiff_directory.h"
 #include "pages/page_fixtures.h"
 #include "support/run.h"
 #include "support/temp_dir.h"
+#include "support/tiff_file.h"
+#include "support/tiff_pages.h"
 
 namespace imbrix::test {
 namespace {
@@ -69,6 +73,27 @@ TEST(InPlaceRewrites, OfASeveralPageFileAreRefusedAndChangeNothing) {
     EXPECT_EQ(readFile(dir.file("sheet")), before);
     EXPECT_EQ(dir.entries(), (std::set<std::string>{"a", "link", "sheet", "tile"}));
   }
+}
+
+// The library counts a directory the chain links to as a page even where one
+// of its fields points past the end, so a rewrite of the first page alone
+// would drop it.
+TEST(InPlaceRewrites, CountEveryDirectoryTheChainLinksTo) {
+  Bytes file = tiffFile({rgb48TiffPage(4, 2, false), rgb48TiffPage(3, 1, false)}, false);
+  const std::optional<TiffChain> chain = readTiffChain(MemorySource(file.data(), file.size()));
+  ASSERT_TRUE(chain && chain->directories.size() == 2);
+  // The third field, BitsPerSample, holds its three values at an offset.
+  const std::uint64_t bitsPerSampleAt = chain->directories[1] + 2 + 12 * std::uint64_t{2} + 8;
+  for (unsigned i = 0; i < 4; ++i) file.at(bitsPerSampleAt + i) = 0xF0;
+  TempDir dir;
+  const std::string bytes(file.begin(), file.end());
+  writeFile(dir.file("sheet"), bytes);
+
+  const RunResult run = runImbrix({"-ftif", "-ctif", "sheet", "sheet"}, dir.path());
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.out, kRefused + "sheet\n");
+  EXPECT_EQ(readFile(dir.file("sheet")), bytes);
+  EXPECT_EQ(dir.entries(), (std::set<std::string>{"sheet"}));
 }
 
 TEST(InPlaceRewrites, OfASinglePageOrToAnotherFileGoAhead) {

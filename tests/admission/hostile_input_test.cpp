@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "image/hostile_files.h"
+#include "admission/hostile_files.h"
 #include "support/format_names.h"
 #include "support/images.h"
 #include "support/run.h"
