@@ -37,7 +37,7 @@ ImagePtr readAsOtherReadersDo(FREE_IMAGE_FORMAT format, const TiffPageFacts& tif
   if (tiff.readWithoutTheLibrary(0)) return readTiffPageSamples(input.bytes(), 0);
   ImagePtr image = loadWithLibrary(format, input.bytes(), 0);
   if (image && format == FIF_BMP) readUnusedAlphaAsOpaque(image.get());
-  return readAlphaAsOtherReadersDo(tiff, std::move(image), input);
+  return mendTiffPage(tiff, std::move(image), input);
 }
 
 }  // namespace

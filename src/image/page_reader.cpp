@@ -95,7 +95,7 @@ PageImage PageReader::readPage(int pageNumber) {
     page.read_ = loadWithLibrary(FIF_TIFF, *page.alone_, 0);
     if (!page.read_) return PageImage();
   }
-  AlphaPage mended = readAlphaAsOtherReadersDo(facts_, page.get(), input_, index);
+  MendedTiffPage mended = mendTiffPage(facts_, page.get(), input_, index);
   if (mended.unreadable) return PageImage();
   page.mended_ = std::move(mended.replacement);
   return page;

@@ -3,9 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 #include "cli/messages.h"
 #include "image/files/fault_guard.h"
@@ -20,24 +22,18 @@ namespace imbrix {
 
 namespace {
 
-// The encoder's view of the new content's file: buffered writes straight to
-// its descriptor, which stays open for the replacement. A stream of the C
-// library would cost three more system calls a file to set up and take
-// down, which a split into thousands of small files feels.
-class DescriptorStream {
+// The encoder's view of where the encoded image goes: the new content's
+// file, through a buffer straight to its descriptor, which stays open for
+// the replacement; or memory. A stream of the C library would cost three
+// more system calls a file to set up and take down, which a split into
+// thousands of small files feels.
+class EncoderStream {
  public:
-  explicit DescriptorStream(int descriptor) : descriptor_(descriptor) {}
+  explicit EncoderStream(int descriptor) : descriptor_(descriptor) {}
+  explicit EncoderStream(Bytes& memory) : memory_(&memory) {}
 
   FreeImageIO io() const { return {read, write, seek, tell}; }
   fi_handle handle() { return this; }
-
-  // Writes the edit's bytes where it says, straight to the file: for after
-  // the encoder's last write has been flushed. False once any write failed.
-  bool overwrite(const ByteEdit& edit) {
-    writeAt(reinterpret_cast<const char*>(edit.bytes.data()), edit.bytes.size(),
-            static_cast<off_t>(edit.at));
-    return !failed_;
-  }
 
   // False once any write has failed (a full disk).
   bool flush() {
@@ -47,11 +43,25 @@ class DescriptorStream {
     return !failed_;
   }
 
+  // Puts the fields the library's TIFF writer leaves out (tiff_directory.h)
+  // into what it wrote; for after the encoder's last write has been flushed.
+  // False once any write failed.
+  bool completeTiff() {
+    const std::vector<ByteEdit> edits =
+        memory_ != nullptr ? declareAlphaSample(MemorySource(memory_->data(), memory_->size()))
+                           : declareAlphaSample(DescriptorSource(descriptor_));
+    for (const ByteEdit& edit : edits) {
+      writeAt(reinterpret_cast<const char*>(edit.bytes.data()), edit.bytes.size(),
+              static_cast<off_t>(edit.at));
+    }
+    return !failed_;
+  }
+
  private:
-  static DescriptorStream& of(fi_handle handle) { return *static_cast<DescriptorStream*>(handle); }
+  static EncoderStream& of(fi_handle handle) { return *static_cast<EncoderStream*>(handle); }
 
   static unsigned DLL_CALLCONV write(void* data, unsigned size, unsigned count, fi_handle handle) {
-    DescriptorStream& self = of(handle);
+    EncoderStream& self = of(handle);
     const size_t total = size_t{size} * count;
     if (self.used_ + total > sizeof self.buffer_ && !self.flush()) return 0;
     if (total > sizeof self.buffer_) {
@@ -65,60 +75,82 @@ class DescriptorStream {
   }
 
   static unsigned DLL_CALLCONV read(void* data, unsigned size, unsigned count, fi_handle handle) {
-    DescriptorStream& self = of(handle);
+    EncoderStream& self = of(handle);
     if (size == 0 || !self.flush()) return 0;
-    const ssize_t got = pread(self.descriptor_, data, size_t{size} * count, self.position_);
+    const ssize_t got = self.readAt(data, size_t{size} * count, self.position_);
     if (got <= 0) return 0;
     self.position_ += got;
     return static_cast<unsigned>(static_cast<size_t>(got) / size);
   }
 
   static int DLL_CALLCONV seek(fi_handle handle, long offset, int origin) {
-    DescriptorStream& self = of(handle);
+    EncoderStream& self = of(handle);
     if (!self.flush()) return -1;
     off_t base = origin == SEEK_CUR ? self.position_ : 0;
-    if (origin == SEEK_END) {
-      struct stat info;
-      if (fstat(self.descriptor_, &info) != 0) return -1;
-      base = info.st_size;
-    }
+    if (origin == SEEK_END && !self.endOfContent(base)) return -1;
     if (base + offset < 0) return -1;
     self.position_ = base + offset;
     return 0;
   }
 
   static long DLL_CALLCONV tell(fi_handle handle) {
-    const DescriptorStream& self = of(handle);
+    const EncoderStream& self = of(handle);
     return static_cast<long>(self.position_ + static_cast<off_t>(self.used_));
   }
 
   void writeAt(const char* data, size_t size, off_t at) {
-    if (!failed_) failed_ = !writeAllAt(descriptor_, data, size, static_cast<std::uint64_t>(at));
+    if (failed_) return;
+    if (memory_ == nullptr) {
+      failed_ = !writeAllAt(descriptor_, data, size, static_cast<std::uint64_t>(at));
+      return;
+    }
+    const auto from = static_cast<size_t>(at);
+    if (memory_->size() < from + size) memory_->resize(from + size);
+    std::memcpy(memory_->data() + from, data, size);
   }
 
-  int descriptor_;
+  ssize_t readAt(void* data, size_t size, off_t at) const {
+    if (memory_ == nullptr) return pread(descriptor_, data, size, at);
+    const auto from = static_cast<size_t>(at);
+    if (from >= memory_->size()) return 0;
+    const size_t got = std::min(size, memory_->size() - from);
+    std::memcpy(data, memory_->data() + from, got);
+    return static_cast<ssize_t>(got);
+  }
+
+  bool endOfContent(off_t& end) const {
+    if (memory_ != nullptr) {
+      end = static_cast<off_t>(memory_->size());
+      return true;
+    }
+    struct stat info;
+    if (fstat(descriptor_, &info) != 0) return false;
+    end = info.st_size;
+    return true;
+  }
+
+  int descriptor_ = -1;
+  Bytes* memory_ = nullptr;
   off_t position_ = 0;  // where the buffer's first byte goes
   size_t used_ = 0;
   bool failed_ = false;
   char buffer_[1 << 16];
 };
 
-// The fields the library's TIFF writer leaves out (tiff_directory.h), put
-// into the file it wrote.
-bool completeTiff(DescriptorStream& stream, int descriptor) {
-  for (const ByteEdit& edit : declareAlphaSample(DescriptorSource(descriptor))) {
-    if (!stream.overwrite(edit)) return false;
-  }
-  return true;
+// The one encoder of the tool: the library's writer into the stream, and the
+// TIFF writer's mends around it. True only when the encoder succeeded and
+// every byte reached its destination.
+bool encode(EncoderStream& stream, FREE_IMAGE_FORMAT format, FIBITMAP* image, int flags) {
+  if (format == FIF_TIFF) dropExifOnlyMainTags(image);
+  FreeImageIO io = stream.io();
+  const bool encoded = FreeImage_SaveToHandle(format, image, &io, stream.handle(), flags) != FALSE;
+  if (!stream.flush() || !encoded) return false;
+  return format != FIF_TIFF || stream.completeTiff();
 }
 
-// True only when the encoder succeeded and every byte reached the file.
 bool encodeInto(int descriptor, FREE_IMAGE_FORMAT format, FIBITMAP* image) {
-  DescriptorStream stream(descriptor);
-  FreeImageIO io = stream.io();
-  const bool encoded = FreeImage_SaveToHandle(format, image, &io, stream.handle(), 0) != FALSE;
-  if (!stream.flush() || !encoded) return false;
-  return format != FIF_TIFF || completeTiff(stream, descriptor);
+  EncoderStream stream(descriptor);
+  return encode(stream, format, image, 0);
 }
 
 // libpng refuses to write an ICC profile it finds faulty (a length field
@@ -163,7 +195,6 @@ bool saveFile(const char* path, const std::function<bool(int)>& writeContent,
 }
 
 bool saveImage(FREE_IMAGE_FORMAT format, FIBITMAP* image, const char* path, Durability durability) {
-  if (format == FIF_TIFF) dropExifOnlyMainTags(image);
   return saveFile(
       path,
       [&](int descriptor) {
@@ -177,28 +208,13 @@ bool saveSplice(const char* path, const ByteSource& source, const Splice& splice
   return saveFile(path, [&](int descriptor) { return writeSplice(descriptor, source, splice); });
 }
 
-EncodedPage::EncodedPage(FREE_IMAGE_FORMAT format, FIBITMAP* image, int flags)
-    : memory_(FreeImage_OpenMemory()) {
-  if (format == FIF_TIFF) dropExifOnlyMainTags(image);
-  encoded_ = memory_ != nullptr && FreeImage_SaveToMemory(format, image, memory_, flags) != FALSE;
-  if (encoded_ && format == FIF_TIFF) completeTiff();
-}
-
-// The fields the library's TIFF writer leaves out (tiff_directory.h).
-void EncodedPage::completeTiff() {
-  for (const ByteEdit& edit : declareAlphaSample(bytes())) {
-    const auto size = static_cast<unsigned>(edit.bytes.size());
-    encoded_ = encoded_ &&
-               FreeImage_SeekMemory(memory_, static_cast<long>(edit.at), SEEK_SET) != FALSE &&
-               FreeImage_WriteMemory(edit.bytes.data(), 1, size, memory_) == size;
-  }
+EncodedPage::EncodedPage(FREE_IMAGE_FORMAT format, FIBITMAP* image, int flags) {
+  EncoderStream stream(bytes_);
+  encoded_ = encode(stream, format, image, flags);
 }
 
 MemorySource EncodedPage::bytes() const {
-  BYTE* data = nullptr;
-  DWORD size = 0;
-  if (!encoded_ || FreeImage_AcquireMemory(memory_, &data, &size) == FALSE) return {nullptr, 0};
-  return {data, size};
+  return encoded_ ? MemorySource(bytes_.data(), bytes_.size()) : MemorySource(nullptr, 0);
 }
 
 }  // namespace imbrix

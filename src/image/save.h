@@ -27,24 +27,21 @@ bool saveFile(const char* path, const std::function<bool(int)>& writeContent,
 // tool is saved (saveFile).
 bool saveSplice(const char* path, const ByteSource& source, const Splice& splice);
 
-// An image as the library's writer for `format` encodes it, held in memory.
+// An image as the library's writer for `format` encodes it, encoded as
+// saveImage encodes a file, held in memory until it is joined to other bytes.
 class EncodedPage {
  public:
   EncodedPage(FREE_IMAGE_FORMAT format, FIBITMAP* image, int flags);
-  ~EncodedPage() { FreeImage_CloseMemory(memory_); }
-  EncodedPage(const EncodedPage&) = delete;
-  EncodedPage& operator=(const EncodedPage&) = delete;
 
   // False when the writer refused the image; it says why through the hook.
   bool encoded() const { return encoded_; }
-  // The encoded bytes; valid while the page lives.
+  // The encoded bytes, none when the writer refused the image; valid while
+  // the page lives.
   MemorySource bytes() const;
 
  private:
-  void completeTiff();
-
-  FIMEMORY* memory_;
-  bool encoded_;
+  Bytes bytes_;
+  bool encoded_ = false;
 };
 
 }  // namespace imbrix

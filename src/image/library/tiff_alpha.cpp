@@ -184,11 +184,11 @@ ImagePtr readGreyAndAlpha(const InputFile& input, std::size_t pageNumber, FIBITM
 
 }  // namespace
 
-AlphaPage readAlphaAsOtherReadersDo(const TiffPageFacts& directories, FIBITMAP* page,
-                                    const InputFile& input, std::size_t pageNumber) {
+MendedTiffPage mendTiffPage(const TiffPageFacts& directories, FIBITMAP* page,
+                            const InputFile& input, std::size_t pageNumber) {
   directories.dropUndeclaredTransparency(page, pageNumber);
   directories.takeColourMapHighBytes(page, pageNumber);
-  AlphaPage mended;
+  MendedTiffPage mended;
   const bool associated = directories.associatesAlpha(pageNumber);
   if (directories.holdsGreyAndAlpha(pageNumber)) {
     mended.replacement = readGreyAndAlpha(input, pageNumber, page, associated);
@@ -199,10 +199,9 @@ AlphaPage readAlphaAsOtherReadersDo(const TiffPageFacts& directories, FIBITMAP* 
   return mended;
 }
 
-ImagePtr readAlphaAsOtherReadersDo(const TiffPageFacts& directories, ImagePtr image,
-                                   const InputFile& input) {
+ImagePtr mendTiffPage(const TiffPageFacts& directories, ImagePtr image, const InputFile& input) {
   if (!image) return image;
-  AlphaPage mended = readAlphaAsOtherReadersDo(directories, image.get(), input, 0);
+  MendedTiffPage mended = mendTiffPage(directories, image.get(), input, 0);
   if (mended.unreadable) return nullptr;
   return mended.replacement ? std::move(mended.replacement) : std::move(image);
 }

@@ -24,16 +24,15 @@ namespace imbrix {
 // mended to: this, the transparency table of a page without SamplesPerPixel
 // dropped (TiffPageFacts::dropUndeclaredTransparency), and a 16-bit colour
 // map taken at its high bytes (TiffPageFacts::takeColourMapHighBytes).
-struct AlphaPage {
+struct MendedTiffPage {
   ImagePtr replacement;     // the page read anew, where the library's image cannot be mended
   bool unreadable = false;  // the page's samples could not be read anew
 };
-AlphaPage readAlphaAsOtherReadersDo(const TiffPageFacts& directories, FIBITMAP* page,
-                                    const InputFile& input, std::size_t pageNumber);
+MendedTiffPage mendTiffPage(const TiffPageFacts& directories, FIBITMAP* page,
+                            const InputFile& input, std::size_t pageNumber);
 
 // The same for the first page, loaded as a single image: the image to go on
 // with, null when it could not be read.
-ImagePtr readAlphaAsOtherReadersDo(const TiffPageFacts& directories, ImagePtr image,
-                                   const InputFile& input);
+ImagePtr mendTiffPage(const TiffPageFacts& directories, ImagePtr image, const InputFile& input);
 
 }  // namespace imbrix
