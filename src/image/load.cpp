@@ -3,7 +3,7 @@
 #include "image/admission/admission.h"
 #include "image/alpha_bytes.h"
 #include "image/library/library_load.h"
-#include "image/library/tiff_alpha.h"
+#include "image/library/tiff_page_mend.h"
 #include "image/library/tiff_samples.h"
 
 namespace imbrix {

@@ -8,7 +8,7 @@
 #include "image/formats/icon_directory.h"
 #include "image/formats/tiff_directory.h"
 #include "image/library/library_load.h"
-#include "image/library/tiff_alpha.h"
+#include "image/library/tiff_page_mend.h"
 #include "image/library/tiff_samples.h"
 #include "image/save.h"
 

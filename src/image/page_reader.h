@@ -60,7 +60,7 @@ class PageReader {
   // say. Judged before the page is decoded.
   const char* sizeRefusal(int pageNumber) const;
 
-  // The page as the tool reads it, mended as a single image is (tiff_alpha.h);
+  // The page as the tool reads it, mended as a single image is (tiff_page_mend.h);
   // empty when it cannot be read, the library or libtiff having said why.
   PageImage readPage(int pageNumber);
 

@@ -20,7 +20,7 @@ namespace imbrix {
 // bitmap whose masks no other reader takes either gives nothing. A grey
 // TARGA with alpha, which the reader refuses, is decoded by the tool itself
 // (targa_grey_alpha.h). The first entry of an icon comes with the
-// transparency of its mask (icon_alpha.h) when its pixels are decoded. A
+// transparency of its mask (icon_mask.h) when its pixels are decoded. A
 // PNG's samples, and those of an icon entry stored as PNG, are read as the
 // file stores them, whatever its gAMA chunk says. A TIFF whose first
 // directory holds an IPTC record, which the library's reader overruns, is

@@ -1,4 +1,4 @@
-#include "image/library/tiff_alpha.h"
+#include "image/library/tiff_page_mend.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "image/library/icon_alpha.h"
+#include "image/library/icon_mask.h"
 
 #include <optional>
 
