@@ -1,7 +1,7 @@
 #pragma once
 
-#include "image/image_ptr.h"
 #include "image/input_file.h"
+#include "image/ownership.h"
 
 namespace imbrix {
 

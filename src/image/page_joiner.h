@@ -20,7 +20,7 @@ namespace imbrix {
 // an icon, whose directory at its start grows too, is written anew in a copy
 // beside it, which replaces it only once complete and read back. `file` is
 // the locked file the whole read-modify-write goes through. Failure paths
-// release the joiner (image/release.h), which discards the copy.
+// release the joiner (image/ownership.h), which discards the copy.
 class PageJoiner {
  public:
   // Admits the file and reads its directory; for an icon, makes the copy.

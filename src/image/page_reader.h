@@ -8,10 +8,10 @@
 #include "image/admission/page_directory.h"
 #include "image/formats/declared_size.h"
 #include "image/formats/splice.h"
-#include "image/image_ptr.h"
 #include "image/input_file.h"
 #include "image/library/multipage.h"
 #include "image/library/tiff_page_facts.h"
+#include "image/ownership.h"
 
 namespace imbrix {
 
@@ -19,7 +19,7 @@ namespace imbrix {
 // open file lends (an icon's), or a TIFF page read as a file of its own,
 // and the image it was read anew as where the library's could not be mended.
 // Failure paths end the process through fail(), which runs no destructors,
-// so they release it first (image/release.h), before the file it came from.
+// so they release it first (image/ownership.h), before the file it came from.
 class PageImage {
  public:
   // The image to name the page file from and to write.
@@ -41,7 +41,7 @@ class PageImage {
 // reads it: through the library's multipage reader, which counts the pages,
 // and the file's own directory, which says what each page declares and
 // where its bytes lie. The file is admitted first (admitPages) and never
-// written. Failure paths close it through release() (image/release.h).
+// written. Failure paths close it through release() (image/ownership.h).
 class PageReader {
  public:
   PageReader(FREE_IMAGE_FORMAT format, const InputFile& input);

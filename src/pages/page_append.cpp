@@ -4,8 +4,8 @@
 #include "image/file_lock.h"
 #include "image/input_file.h"
 #include "image/load.h"
+#include "image/ownership.h"
 #include "image/page_joiner.h"
-#include "image/release.h"
 
 namespace imbrix {
 

@@ -4,8 +4,8 @@
 
 #include "cli/messages.h"
 #include "image/input_file.h"
+#include "image/ownership.h"
 #include "image/page_reader.h"
-#include "image/release.h"
 #include "pages/page_name.h"
 
 namespace imbrix {

@@ -4,7 +4,7 @@
 #include "image/in_place.h"
 #include "image/input_file.h"
 #include "image/load.h"
-#include "image/release.h"
+#include "image/ownership.h"
 #include "image/save.h"
 #include "single/depth.h"
 

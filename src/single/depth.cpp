@@ -1,7 +1,7 @@
 #include "single/depth.h"
 
 #include "cli/messages.h"
-#include "image/release.h"
+#include "image/ownership.h"
 
 namespace imbrix {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "image/image_ptr.h"
+#include "image/ownership.h"
 
 namespace imbrix {
 

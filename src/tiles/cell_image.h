@@ -2,7 +2,7 @@
 
 #include <FreeImage.h>
 
-#include "image/image_ptr.h"
+#include "image/ownership.h"
 #include "tiles/tile_grid.h"
 
 namespace imbrix {

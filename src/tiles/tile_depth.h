@@ -2,7 +2,7 @@
 
 #include <FreeImage.h>
 
-#include "image/image_ptr.h"
+#include "image/ownership.h"
 
 namespace imbrix {
 

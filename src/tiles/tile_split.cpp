@@ -6,7 +6,7 @@
 #include "cli/messages.h"
 #include "image/input_file.h"
 #include "image/load.h"
-#include "image/release.h"
+#include "image/ownership.h"
 #include "image/save.h"
 #include "single/depth.h"
 #include "tiles/blank.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "image/image_ptr.h"
+#include "image/ownership.h"
 #include "support/images.h"
 
 namespace imbrix::test {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "image/image_ptr.h"
+#include "image/ownership.h"
 #include "support/bytes.h"
 
 namespace imbrix::test {

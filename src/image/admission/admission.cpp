@@ -5,8 +5,8 @@
 #include "cli/messages.h"
 #include "image/admission/preflight.h"
 #include "image/files/fault_guard.h"
-#include "image/image_ptr.h"
 #include "image/library/library_load.h"
+#include "image/ownership.h"
 #include "image/pixel_budget.h"
 
 namespace imbrix {
@@ -29,9 +29,7 @@ constexpr std::uint64_t kTrustedPixelBytes = 16ULL << 20;
 // of one header byte and one pixel stands for at most 128 pixels; deflate
 // tops out near 1032 and LZW near 1400, and the bitmap format's run escapes
 // stay in the same range in practice.
-std::uint64_t maxExpansion(FREE_IMAGE_FORMAT format) {
-  return format == FIF_TARGA ? 128 : 4096;
-}
+std::uint64_t maxExpansion(FREE_IMAGE_FORMAT format) { return format == FIF_TARGA ? 128 : 4096; }
 
 // Reads only the header, so that a file declaring a huge size is refused
 // before the library allocates and clears its pixels. The library's own

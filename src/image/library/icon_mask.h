@@ -1,7 +1,7 @@
 #pragma once
 
 #include "image/formats/byte_source.h"
-#include "image/image_ptr.h"
+#include "image/ownership.h"
 
 namespace imbrix {
 

@@ -21,7 +21,7 @@ using MultipagePtr = std::unique_ptr<FIMULTIBITMAP, MultipageCloser>;
 // is created beside it and it is never written. The library keeps the
 // stream's address, so the stream lives here, on the heap, and goes after
 // the handle. Failure paths end the process through fail(), which runs no
-// destructors, so they close first (image/release.h).
+// destructors, so they close first (image/ownership.h).
 class MultipageFile {
  public:
   MultipageFile() = default;

@@ -2,7 +2,7 @@
 
 #include "image/formats/byte_source.h"
 #include "image/formats/targa_header.h"
-#include "image/image_ptr.h"
+#include "image/ownership.h"
 
 namespace imbrix {
 

@@ -4,9 +4,9 @@
 
 #include <cstddef>
 
-#include "image/image_ptr.h"
 #include "image/input_file.h"
 #include "image/library/tiff_page_facts.h"
+#include "image/ownership.h"
 
 namespace imbrix {
 

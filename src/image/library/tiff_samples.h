@@ -3,7 +3,7 @@
 #include <cstddef>
 
 #include "image/formats/byte_source.h"
-#include "image/image_ptr.h"
+#include "image/ownership.h"
 
 namespace imbrix {
 

@@ -1,6 +1,18 @@
 #pragma once
 
+#include <FreeImage.h>
+
+#include <memory>
+
 namespace imbrix {
+
+struct ImageDeleter {
+  void operator()(FIBITMAP* image) const { FreeImage_Unload(image); }
+};
+
+// The one owner of a FreeImage image. Failure paths end the process through
+// fail(), which runs no destructors, so they release first (release() below).
+using ImagePtr = std::unique_ptr<FIBITMAP, ImageDeleter>;
 
 // fail() ends the process without running destructors, so each failure path
 // releases what it holds first, in the order its operation lays down:
