@@ -256,8 +256,12 @@ void takeResolution(TIFF* tiff, FIBITMAP* image) {
   if (unit == RESUNIT_NONE && x > 0.0F && y > 0.0F) unit = RESUNIT_INCH;
   const double perMeter = unit == RESUNIT_INCH ? 1 / 0.0254 : unit == RESUNIT_CENTIMETER ? 100 : 0;
   if (perMeter == 0) return;
+  // Rounded as the library's reader rounds, so that both readers give a page
+  // the same resolution; the values are never negative.
+  // NOLINTBEGIN(bugprone-incorrect-roundings)
   FreeImage_SetDotsPerMeterX(image, static_cast<unsigned>(x * perMeter + 0.5));
   FreeImage_SetDotsPerMeterY(image, static_cast<unsigned>(y * perMeter + 0.5));
+  // NOLINTEND(bugprone-incorrect-roundings)
 }
 
 // The page's ICC profile, where it describes the colours the image holds: a
