@@ -99,7 +99,7 @@ class EncoderStream {
   }
 
   void writeAt(const char* data, size_t size, off_t at) {
-    if (failed_) return;
+    if (failed_ || size == 0) return;
     if (memory_ == nullptr) {
       failed_ = !writeAllAt(descriptor_, data, size, static_cast<std::uint64_t>(at));
       return;
