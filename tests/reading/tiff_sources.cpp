@@ -1,7 +1,10 @@
 #include "reading/tiff_sources.h"
 
+#include <gtest/gtest.h>
+
 #include "support/images.h"
 #include "support/pillow.h"
+#include "support/run.h"
 
 namespace imbrix::test {
 
@@ -17,6 +20,24 @@ void writeSources(const TempDir& dir) {
       "im.convert('LA').save('la.png')\n"
       "im.convert('L').save('l.png')\n",
       dir.path());
+}
+
+std::string writeTiffFromSources(const TempDir& dir, const std::string& make) {
+  writeSources(dir);
+  runChecked({"/bin/sh", "-c", make + " 2>/dev/null"}, dir.path());
+  return pillowPixels(dir, {"in.tif"}).at(0);
+}
+
+void expectQuietRun(const TempDir& dir, const std::vector<std::string>& arguments) {
+  const RunResult run = runImbrix(arguments, dir.path());
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.out, "");
+}
+
+void expectConvertedToPngAs(const TempDir& dir, const std::string& expected, unsigned bpp) {
+  expectQuietRun(dir, {"-ftif", "-cpng", "in.tif", "out.png"});
+  EXPECT_EQ(bppOf(dir, FIF_PNG, "out.png"), bpp);
+  EXPECT_EQ(pillowPixels(dir, {"out.png"}).at(0), expected);
 }
 
 unsigned bppOf(const TempDir& dir, FREE_IMAGE_FORMAT format, const std::string& name) {

@@ -29,6 +29,13 @@ bool libraryTakesSampleWidth(std::uint16_t photometric, std::uint16_t bits) {
   }
 }
 
+// FreeImage 3.18 shows 8-bit CMYK as (255 - c) * (255 - k) / 255 truncated,
+// one below what Pillow and ImageMagick show in many pixels.
+bool libraryTruncatesInks(const TiffPageCoding& page) {
+  return page.photometric == kSeparated && page.inkSet == 1 && page.samplesPerPixel == 4 &&
+         page.bitsPerSample == 8;
+}
+
 // The colour samples of a pixel under the photometric interpretations the
 // tool reads itself; 0 for any other.
 unsigned colourSamples(const TiffPageCoding& page) {
@@ -69,7 +76,9 @@ bool TiffPageFacts::readWithoutTheLibrary(std::size_t pageNumber) const {
   const TiffPageCoding& page = pages_[pageNumber];
   const unsigned colours = colourSamples(page);
   return colours > 0 && page.samplesPerPixel >= colours && page.bitsPerSample <= 16 &&
-         page.sampleFormat == 1 && !libraryTakesSampleWidth(*page.photometric, page.bitsPerSample);
+         page.sampleFormat == 1 &&
+         (!libraryTakesSampleWidth(*page.photometric, page.bitsPerSample) ||
+          libraryTruncatesInks(page));
 }
 
 void TiffPageFacts::takeColourMapHighBytes(FIBITMAP* page, std::size_t pageNumber) const {

@@ -39,7 +39,8 @@ class TiffPageFacts {
   // other readers read 2-bit grey, 4-bit RGB, 12-bit grey, 1-bit CMYK or a
   // 16-bit palette. True for such a page of unsigned samples of up to 16
   // bits, grey, RGB, palette or CMYK, which the tool reads without the library
-  // (tiff_samples.h), so that the library's refusal is never printed for it.
+  // (tiff_samples.h), so that the library's refusal is never printed for it,
+  // and for an 8-bit CMYK page, whose colours the library truncates.
   bool readWithoutTheLibrary(std::size_t pageNumber) const;
 
   // FreeImage 3.18 brings a 16-bit colour map to 8 bits as v * 255 / 65535,

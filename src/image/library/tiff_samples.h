@@ -7,8 +7,8 @@
 
 namespace imbrix {
 
-// A TIFF page that the library's reader refuses for the width of its samples
-// (TiffPageFacts::readWithoutTheLibrary), decoded by libtiff and taken
+// A TIFF page that the library's reader refuses for the width of its samples,
+// or whose inks it misreads (TiffPageFacts::readWithoutTheLibrary), decoded by libtiff and taken
 // sample by sample: the 24-bit image of its colours, or the 32-bit image
 // when it has a sample past them, which is taken as alpha (associated alpha
 // taken out of the colours). Samples narrower than 8 bits are scaled to
