@@ -12,17 +12,21 @@
 #include "image/formats/splice.h"
 #include "image/formats/tiff_directory.h"
 #include "image/library/library_load.h"
+#include "image/library/tiff_page_facts.h"
 
 namespace imbrix {
 
 namespace {
 
-// True when the library's reader takes the first page of an admitted file,
-// judged from the page's header: what opening it through the multipage
-// interface checks, without the walk of every directory with which that
-// open counts the pages.
-bool libraryReadsFirstPage(FREE_IMAGE_FORMAT format, const ByteSource& file) {
-  return loadWithLibrary(format, file, FIF_LOAD_NOPIXELS) != nullptr;
+// True when the first page of an admitted file is read: by the tool itself
+// where the library's reader refuses or misreads it (tiff_page_facts.h), by
+// that reader judged from the page's header otherwise, which is what opening
+// the file through the multipage interface checks, without the walk of every
+// directory with which that open counts the pages.
+bool readsFirstPage(FREE_IMAGE_FORMAT format, const ByteSource& file,
+                    const PageDirectory& directory) {
+  return TiffPageFacts(file, directory.tiff, 1).readWithoutTheLibrary(0) ||
+         loadWithLibrary(format, file, FIF_LOAD_NOPIXELS) != nullptr;
 }
 
 // The page-count check of the new file, read anew from disk with the same
@@ -66,7 +70,7 @@ PageJoiner::PageJoiner(FREE_IMAGE_FORMAT format, const InputFile& file)
   // The library is asked too, and says why when it cannot read the file;
   // an icon listing no images has no page for it to read.
   const bool listsNoPages = former_.complete() && former_.pageCount == 0;
-  if ((!listsNoPages && !libraryReadsFirstPage(format, file.bytes())) || !former_.complete()) {
+  if ((!listsNoPages && !readsFirstPage(format, file.bytes(), former_)) || !former_.complete()) {
     return;
   }
   if (former_.icon) {

@@ -28,8 +28,8 @@ class PageJoiner {
 
   // False when the file cannot take a page: it could not be admitted (the
   // library's report is printed for one that may not be read), its directory
-  // cannot be followed, the library's reader does not take its first page,
-  // or no copy could be made.
+  // cannot be followed, its first page cannot be read, or no copy could be
+  // made.
   explicit operator bool() const { return joinable_; }
 
   // Encodes the page to be joined with the library's writer; false when the

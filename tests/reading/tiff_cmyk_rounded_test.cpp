@@ -24,8 +24,7 @@ TEST(TiffCmyk, ShownRoundedAsPillowAndImageMagickShowIt) {
   for (const TiffMaker& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir dir;
-    const std::string expected = writeTiffFromSources(dir, c.make);
-    ASSERT_EQ(imageMagickPixels(dir, "in.tif"), expected);
+    const std::string expected = writeTiffBothReadAlike(dir, c.make);
     expectConvertedToPngAs(dir, expected, 24);
     // One cell the size of the image, so that its tile holds every pixel.
     expectQuietRun(dir, {"-ftif", "-t", "-w37", "-h21", "in.tif", "tile_", ".tif"});

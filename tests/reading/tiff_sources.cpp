@@ -28,6 +28,12 @@ std::string writeTiffFromSources(const TempDir& dir, const std::string& make) {
   return pillowPixels(dir, {"in.tif"}).at(0);
 }
 
+std::string writeTiffBothReadAlike(const TempDir& dir, const std::string& make) {
+  std::string expected = writeTiffFromSources(dir, make);
+  EXPECT_EQ(imageMagickPixels(dir, "in.tif"), expected);
+  return expected;
+}
+
 void expectQuietRun(const TempDir& dir, const std::vector<std::string>& arguments) {
   const RunResult run = runImbrix(arguments, dir.path());
   EXPECT_EQ(run.exitCode, 0);

@@ -28,6 +28,9 @@ struct TiffMaker {
 // reads them.
 std::string writeTiffFromSources(const TempDir& dir, const std::string& make);
 
+// The same, for a file that ImageMagick must read as Pillow reads it.
+std::string writeTiffBothReadAlike(const TempDir& dir, const std::string& make);
+
 // Runs the tool in `dir`: it succeeds and prints nothing.
 void expectQuietRun(const TempDir& dir, const std::vector<std::string>& arguments);
 

@@ -30,10 +30,12 @@ bool libraryTakesSampleWidth(std::uint16_t photometric, std::uint16_t bits) {
 }
 
 // FreeImage 3.18 shows 8-bit CMYK as (255 - c) * (255 - k) / 255 truncated,
-// one below what Pillow and ImageMagick show in many pixels.
-bool libraryTruncatesInks(const TiffPageCoding& page) {
-  return page.photometric == kSeparated && page.inkSet == 1 && page.samplesPerPixel == 4 &&
-         page.bitsPerSample == 8;
+// one below what Pillow and ImageMagick show in many pixels, and refuses CMYK
+// with a sample past the inks, as ImageMagick and GraphicsMagick write an
+// image with alpha in CMYK.
+bool libraryMisreadsInks(const TiffPageCoding& page) {
+  return page.photometric == kSeparated && page.inkSet == 1 &&
+         (page.bitsPerSample == 8 || page.samplesPerPixel > 4);
 }
 
 // The colour samples of a pixel under the photometric interpretations the
@@ -78,7 +80,7 @@ bool TiffPageFacts::readWithoutTheLibrary(std::size_t pageNumber) const {
   return colours > 0 && page.samplesPerPixel >= colours && page.bitsPerSample <= 16 &&
          page.sampleFormat == 1 &&
          (!libraryTakesSampleWidth(*page.photometric, page.bitsPerSample) ||
-          libraryTruncatesInks(page));
+          libraryMisreadsInks(page));
 }
 
 void TiffPageFacts::takeColourMapHighBytes(FIBITMAP* page, std::size_t pageNumber) const {
