@@ -57,7 +57,8 @@ class TiffPageFacts {
   void dropUndeclaredTransparency(FIBITMAP* page, std::size_t pageNumber) const;
 
   // True when the page holds a grey sample and an alpha sample per pixel, of
-  // 8 or 16 bits, unsigned, its second sample declared as alpha. The library's
+  // 8 or 16 bits, unsigned, its second sample declared as alpha or as
+  // unspecified (GraphicsMagick's grey with alpha). The library's
   // own writer declares none: its second sample is the alpha of each grey
   // level, which the library reads back exactly.
   bool holdsGreyAndAlpha(std::size_t pageNumber) const;
