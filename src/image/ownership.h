@@ -10,8 +10,7 @@ struct ImageDeleter {
   void operator()(FIBITMAP* image) const { FreeImage_Unload(image); }
 };
 
-// The one owner of a FreeImage image. Failure paths end the process through
-// fail(), which runs no destructors, so they release first (release() below).
+// The one owner of a FreeImage image.
 using ImagePtr = std::unique_ptr<FIBITMAP, ImageDeleter>;
 
 // fail() ends the process without running destructors, so each failure path
@@ -20,8 +19,7 @@ using ImagePtr = std::unique_ptr<FIBITMAP, ImageDeleter>;
 // tool is released this way, through its reset(): images (ImagePtr), the
 // pages of a split (PageImage) and the file they come from (PageReader), and
 // a file being given a page (PageJoiner), whose copy not yet in place is
-// discarded.
-// Releases the holders from left to right.
+// discarded. The holders are released from left to right.
 template <typename... Holders>
 void release(Holders&... holders) {
   (holders.reset(), ...);

@@ -108,9 +108,10 @@ bool TiffPageFacts::holdsGreyAndAlpha(std::size_t pageNumber) const {
   if (pageNumber >= count()) return false;
   const TiffPageCoding& page = pages_[pageNumber];
   const bool grey = page.photometric == kMinIsWhite || page.photometric == kMinIsBlack;
-  // Unspecified, associated or unassociated: an unspecified sample is alpha
-  // here as the library takes it beside RGB, and as ImageMagick reads both.
-  const bool alpha = page.firstExtra == 0 || page.firstExtra == 1 || page.firstExtra == 2;
+  // Unspecified (0), associated (1) or unassociated (2): an unspecified
+  // sample is alpha here as the library takes it beside RGB, and as
+  // ImageMagick reads both.
+  const bool alpha = page.firstExtra && *page.firstExtra <= 2;
   return grey && alpha && page.samplesPerPixel == 2 &&
          (page.bitsPerSample == 8 || page.bitsPerSample == 16) && page.sampleFormat == 1;
 }

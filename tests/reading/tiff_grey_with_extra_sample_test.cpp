@@ -16,7 +16,7 @@ namespace imbrix::test {
 namespace {
 
 // Pillow does not read such files.
-TEST(TiffGreyWithUnspecifiedExtra, AlphaShownAsImageMagickShowsIt) {
+TEST(TiffGreyWithExtraSample, AlphaShownAsImageMagickShowsIt) {
   for (const char* depth : {"8", "16"}) {
     SCOPED_TRACE(std::string(depth) + "-bit samples");
     TempDir dir;
