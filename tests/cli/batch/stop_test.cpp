@@ -147,19 +147,29 @@ TEST(BatchStop, JobsEndWithTheBatchTheirRecordsOutAndNothingWrittenAfter) {
     EXPECT_EQ(WTERMSIG(stopped.status), c.signal);
 
     // The records of every job started, in line order: the quick one done,
-    // the slow ones stopped by the signal in the middle, each as a job ended
-    // by a signal is recorded.
+    // the slow ones stopped by the signal in the middle (one that finished
+    // first, on a fast machine, with its file), each as a job ended by a
+    // signal is recorded.
     const std::vector<BatchRecord> records = parseBatchOutput(stopped.out);
     ASSERT_GE(records.size(), 4u) << stopped.out;
     EXPECT_LT(records.size(), static_cast<size_t>(kSlowJobs));
     EXPECT_EQ(records[0].exitCode, 0);
     EXPECT_EQ(records[0].files, std::vector<std::string>{"out1.tga"});
+    std::set<std::string> finished{"out1.tga"};
+    int stoppedJobs = 0;
     for (size_t i = 0; i < records.size(); ++i) {
       EXPECT_EQ(records[i].line, static_cast<int>(i + 1));
-      if (i > 0) {
-        EXPECT_EQ(records[i].exitCode, 128 + c.signal) << "line " << i + 1;
+      if (i == 0) continue;
+      const std::string name = "out" + std::to_string(i + 1) + ".png";
+      if (records[i].exitCode == 0) {
+        EXPECT_EQ(records[i].files, std::vector<std::string>{name});
+        finished.insert(name);
+      } else {
+        EXPECT_EQ(records[i].exitCode, 128 + c.signal) << name;
+        ++stoppedJobs;
       }
     }
+    EXPECT_GE(stoppedJobs, 1);
     ASSERT_FALSE(stopped.err.empty());
     EXPECT_EQ(withoutTime(stopped.err.substr(0, stopped.err.size() - 1)),
               expectedSummary(records));
@@ -171,7 +181,9 @@ TEST(BatchStop, JobsEndWithTheBatchTheirRecordsOutAndNothingWrittenAfter) {
     EXPECT_EQ(dir.entries(), expected);
     for (int line = 2; line <= kSlowJobs + 1; ++line) {
       const std::string name = "out" + std::to_string(line) + ".png";
-      EXPECT_EQ(atTheEnd.at(name), kUsersFile) << name;
+      if (finished.count(name) == 0) {
+        EXPECT_EQ(atTheEnd.at(name), kUsersFile) << name;
+      }
     }
     // Nothing changes once the batch has gone: any job it left would go on
     // writing, so they are waited for before the folder is looked at again.
