@@ -23,17 +23,32 @@ struct OperationEntry {
   int argumentCount;
   int firstName;  // where the files, prefix and suffix begin, after the options
   const char* countMessage;
+  unsigned writtenNames;  // bit i: the i-th name is a file the operation writes under that name
 };
 
 constexpr OperationEntry kOperations[] = {
-    {'c', Operation::Convert, 5, 3, "Must specify exactly 2 filenames"},
-    {'s', Operation::SplitAlpha, 6, 3, "Must specify exactly 3 filenames"},
-    {'j', Operation::JoinAlpha, 6, 3, "Must specify exactly 3 filenames"},
-    {'m', Operation::SplitPages, 6, 3, "Must specify 1 filename, a prefix, and a suffix"},
-    {'a', Operation::AppendPage, 5, 3, "Must specify exactly 2 filenames"},
-    {'t', Operation::SplitTiles, 8, 5, "Must specify 1 filename, a prefix, and a suffix"},
-    {'i', Operation::InsertTile, 8, 6, "Must specify exactly 2 filenames"},
+    {'c', Operation::Convert, 5, 3, "Must specify exactly 2 filenames", 0b10},
+    {'s', Operation::SplitAlpha, 6, 3, "Must specify exactly 3 filenames", 0b110},
+    {'j', Operation::JoinAlpha, 6, 3, "Must specify exactly 3 filenames", 0b100},
+    {'m', Operation::SplitPages, 6, 3, "Must specify 1 filename, a prefix, and a suffix", 0},
+    {'a', Operation::AppendPage, 5, 3, "Must specify exactly 2 filenames", 0b1},
+    {'t', Operation::SplitTiles, 8, 5, "Must specify 1 filename, a prefix, and a suffix", 0},
+    {'i', Operation::InsertTile, 8, 6, "Must specify exactly 2 filenames", 0b1},
 };
+
+// "-" names standard output to most tools, and no image is written there: a
+// file of that name would be a surprise.
+bool writesToDash(const OperationEntry& entry, const std::vector<std::string>& names) {
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if ((entry.writtenNames >> i & 1U) != 0 && names[i] == "-") return true;
+  }
+  return false;
+}
+
+bool asksForDetails(const char* argument) {
+  return std::strcmp(argument, "-?") == 0 || std::strcmp(argument, "-h") == 0 ||
+         std::strcmp(argument, "--help") == 0;
+}
 
 const OperationEntry* findOperation(const char* option) {
   if (option[0] != '-') return nullptr;
@@ -82,7 +97,7 @@ int parseOptionValue(const char* option) {
 
 Decision checkCommandLine(int argc, char** argv) {
   if (argc < 2) return usage(nullptr);
-  if (std::strcmp(argv[1], "-?") == 0) return answer(Decision::Kind::Details);
+  if (asksForDetails(argv[1])) return answer(Decision::Kind::Details);
   // Like -?, a question about the tool rather than a job: whatever follows
   // it is not looked at.
   if (std::strcmp(argv[1], "--version") == 0) return answer(Decision::Kind::Version);
@@ -123,6 +138,9 @@ Decision checkCommandLine(int argc, char** argv) {
 
   if (argc != entry->argumentCount) return usage(entry->countMessage);
   command.names.assign(argv + entry->firstName, argv + argc);
+  if (writesToDash(*entry, command.names)) {
+    return usage("Must specify an output filename other than -");
+  }
 
   Decision run;
   run.kind = Decision::Kind::Run;

@@ -46,6 +46,7 @@ FREE_IMAGE_FORMAT parseFormat(const char* text);
 int parseOptionValue(const char* option);
 
 // Applies every command-line check in order; the first that fails decides.
+// -?, -h and --help ask for the details, whatever follows them.
 Decision checkCommandLine(int argc, char** argv);
 
 }  // namespace imbrix

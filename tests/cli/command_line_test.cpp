@@ -78,15 +78,47 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"-fpng", "-s", "a", "b"}, "Must specify exactly 3 filenames"},
         UsageCase{{"-fpng", "-j", "a", "b", "c", "d"}, "Must specify exactly 3 filenames"},
         UsageCase{{"-fpng", "-m", "a", "b"}, "Must specify 1 filename, a prefix, and a suffix"},
-        UsageCase{{"-fpng", "-a", "a"}, "Must specify exactly 2 filenames"}),
+        UsageCase{{"-fpng", "-a", "a"}, "Must specify exactly 2 filenames"},
+        UsageCase{{"-fpng", "-cpng", "-"}, "Must specify exactly 2 filenames"},
+        UsageCase{{"-fpng", "-cpng", "a", "-"}, "Must specify an output filename other than -"},
+        UsageCase{{"-fpng", "-s", "a", "-", "c"}, "Must specify an output filename other than -"},
+        UsageCase{{"-fpng", "-s", "a", "b", "-"}, "Must specify an output filename other than -"},
+        UsageCase{{"-fpng", "-j", "a", "b", "-"}, "Must specify an output filename other than -"},
+        UsageCase{{"-ftif", "-a", "-", "page"}, "Must specify an output filename other than -"},
+        UsageCase{{"-fpng", "-i", "-w16", "-h16", "-c2", "-", "tile"},
+                  "Must specify an output filename other than -"}),
     [](const ::testing::TestParamInfo<UsageCase>& param) {
       return "Line" + std::to_string(param.index);
     });
 
-TEST(CommandLine, QuestionMarkAsksForDetailsWhateverFollows) {
-  EXPECT_EQ(check({"-?"}).kind, Decision::Kind::Details);
-  EXPECT_EQ(check({"-?", "-fpng", "-cjpg"}).kind, Decision::Kind::Details);
-  EXPECT_EQ(check({"-?x"}).kind, Decision::Kind::Usage);
+TEST(CommandLine, HelpOptionsAskForDetailsWhateverFollows) {
+  for (const char* help : {"-?", "-h", "--help"}) {
+    SCOPED_TRACE(help);
+    EXPECT_EQ(check({help}).kind, Decision::Kind::Details);
+    EXPECT_EQ(check({help, "-fpng", "-cjpg"}).kind, Decision::Kind::Details);
+  }
+  for (const char* near : {"-?x", "-hx", "--help=all", "--hel", "-H"}) {
+    SCOPED_TRACE(near);
+    EXPECT_EQ(check({near}).message, std::string("Must specify -f as first parameter"));
+  }
+}
+
+// Only a name the operation writes under that very name: an input, a
+// prefix or a suffix may be "-".
+TEST(CommandLine, DashIsRefusedAsAnOutputOnly) {
+  const std::vector<std::string> accepted[] = {
+      {"-fpng", "-cpng", "-", "out.png"},
+      {"-fpng", "-s", "-", "b", "c"},
+      {"-fpng", "-j", "-", "-", "c"},
+      {"-ftif", "-a", "m.tif", "-"},
+      {"-ftif", "-m", "-", "-", "-"},
+      {"-fpng", "-t", "-w16", "-h16", "-", "-", "-"},
+      {"-fpng", "-i", "-w16", "-h16", "-c2", "grid", "-"},
+      {"-fpng", "-cpng", "in", "./-"},
+  };
+  for (const std::vector<std::string>& arguments : accepted) {
+    EXPECT_EQ(check(arguments).kind, Decision::Kind::Run) << arguments[1] << " " << arguments.back();
+  }
 }
 
 TEST(CommandLine, VersionIsAskedForByTheFirstArgumentAloneWhateverFollows) {

@@ -3,7 +3,11 @@
 #include <FreeImage.h>
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+#include <vector>
 
+#include "support/images.h"
 #include "support/run.h"
 #include "support/temp_dir.h"
 
@@ -56,9 +60,30 @@ TEST(FrontEnd, UsageErrorFollowsTheUsageTextAfterABlankLine) {
 }
 
 TEST(FrontEnd, DetailsTextAloneWhateverFollows) {
-  const RunResult run = runImbrix({"-?", "-fpng", "nonsense"});
-  EXPECT_EQ(run.exitCode, 1);
-  EXPECT_EQ(run.out, kDetails);
+  for (const char* help : {"-?", "-h", "--help"}) {
+    SCOPED_TRACE(help);
+    const RunResult run = runImbrix({help, "-fpng", "nonsense"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, kDetails);
+  }
+}
+
+// "-" would be standard output to most tools; no file of that name appears.
+TEST(FrontEnd, OutputNamedDashIsAUsageErrorAndWritesNothing) {
+  TempDir dir;
+  saveFixture(FIF_PNG, makePatternImage(4, 4, 32).get(), dir.file("a.png"));
+  const std::vector<std::string> commands[] = {
+      {"-fpng", "-ctga", "a.png", "-"},
+      {"-fpng", "-s", "a.png", "colour.png", "-"},
+      {"-fpng", "-i", "-w4", "-h4", "-c2", "-", "a.png"},
+  };
+  for (const std::vector<std::string>& arguments : commands) {
+    SCOPED_TRACE(arguments[1]);
+    const RunResult run = runImbrix(arguments, dir.path());
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, kUsage + "\nError: Must specify an output filename other than -\n");
+    EXPECT_EQ(dir.entries(), std::set<std::string>{"a.png"});
+  }
 }
 
 TEST(FrontEnd, VersionNamesTheToolAndTheLibrariesItRunsWith) {

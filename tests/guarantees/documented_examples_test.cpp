@@ -3,6 +3,8 @@
 #include <FreeImage.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -39,9 +41,11 @@ std::vector<std::string> blocksBetween(const std::string& text, const std::strin
   return blocks;
 }
 
-// roff's \- is the minus that the shell sees as -.
+// roff's \- is the minus that the shell sees as -, and \(aq its straight
+// single quote.
 std::string unescapedRoff(std::string text) {
   for (size_t at; (at = text.find("\\-")) != std::string::npos;) text.replace(at, 2, "-");
+  for (size_t at; (at = text.find("\\(aq")) != std::string::npos;) text.replace(at, 4, "'");
   return text;
 }
 
@@ -60,6 +64,12 @@ void writeExampleInputs(const TempDir& dir) {
   const ImagePtr first = makePatternImage(8, 8, 24);
   const ImagePtr second = makePatternImage(4, 6, 24);
   writeMultipage(FIF_TIFF, dir.file("scans.tif"), {first.get(), second.get()});
+  for (unsigned n = 1; n <= 3; ++n) {
+    saveFixture(FIF_PNG, makePatternImage(16, 8 * n, 24, n).get(),
+                dir.file("page-" + std::to_string(n) + ".png"));
+  }
+  // A name a job file must quote.
+  saveFixture(FIF_TARGA, makePatternImage(8, 8, 32).get(), dir.file("hero's $walk.tga"));
 }
 
 void expectEachRuns(const std::vector<std::string>& examples) {
@@ -87,6 +97,38 @@ TEST(DocumentedExamples, TheManualsExamplesRunAsShown) {
       unescapedRoff(sourceFile("docs/imbrix.1")), "\n.SH EXAMPLES\n", "\n.SH ", ".EX", ".EE");
   ASSERT_GE(examples.size(), 5u);
   expectEachRuns(examples);
+}
+
+// The README's Install section names every file `cmake --install` puts
+// under its prefix, and --strip installs a binary that runs and carries no
+// symbol table.
+TEST(DocumentedExamples, InstallPutsTheFilesTheReadmeNames) {
+  const std::string build =
+      std::string(IMBRIX_BINARY).substr(0, std::string(IMBRIX_BINARY).rfind('/'));
+  TempDir prefix;
+  runChecked({"cmake", "--install", build, "--strip", "--prefix", prefix.path()}, ".");
+  std::set<std::string> installed;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(prefix.path())) {
+    if (entry.is_regular_file()) {
+      installed.insert(entry.path().string().substr(prefix.path().size() + 1));
+    }
+  }
+  const std::set<std::string> expected{"bin/imbrix", "share/man/man1/imbrix.1.gz",
+                                       "share/doc/imbrix/copyright",
+                                       "share/doc/imbrix/changelog.gz"};
+  EXPECT_EQ(installed, expected);
+  const std::string readme = sourceFile("README.md");
+  const std::string install = readme.substr(readme.find("\n## Install\n"),
+                                            readme.find("\n## Debian package\n") -
+                                                readme.find("\n## Install\n"));
+  for (const std::string& file : expected) {
+    EXPECT_NE(install.find("`" + file + "`"), std::string::npos) << file;
+  }
+  const RunResult version = runProgram({prefix.file("bin/imbrix"), "--version"}, ".");
+  EXPECT_EQ(version.exitCode, 0);
+  const std::string symbols = runChecked({"readelf", "-S", prefix.file("bin/imbrix")}, ".");
+  EXPECT_EQ(symbols.find(".symtab"), std::string::npos);
+  EXPECT_EQ(symbols.find(".debug_info"), std::string::npos);
 }
 
 }  // namespace

@@ -206,4 +206,43 @@ std::string joinedOutput(const BatchRecord& record) {
   return out;
 }
 
+std::string withoutTime(const std::string& line) {
+  const size_t comma = line.rfind(", ");
+  const bool endsInSeconds = line.size() > 2 && line.compare(line.size() - 2, 2, " s") == 0;
+  if (comma == std::string::npos || !endsInSeconds) return line + " (no time)";
+  const std::string time = line.substr(comma + 2, line.size() - comma - 4);
+  const bool isDecimal = !time.empty() && time.find('.') != std::string::npos &&
+                         time.find_first_not_of("0123456789.") == std::string::npos;
+  return isDecimal ? line.substr(0, comma) : line + " (no time)";
+}
+
+std::string expectedSummary(const std::vector<BatchRecord>& records) {
+  std::vector<int> failedLines;
+  for (const BatchRecord& record : records) {
+    if (record.exitCode != 0) failedLines.push_back(record.line);
+  }
+  std::string lines;
+  for (size_t i = 0; i < failedLines.size() && i < 5; ++i) {
+    lines += (i == 0 ? "" : ", ") + std::to_string(failedLines[i]);
+  }
+  if (failedLines.size() > 5) lines += " and " + std::to_string(failedLines.size() - 5) + " more";
+  if (!lines.empty()) lines = (failedLines.size() == 1 ? " (line " : " (lines ") + lines + ")";
+  return std::to_string(records.size()) + (records.size() == 1 ? " job, " : " jobs, ") +
+         std::to_string(failedLines.size()) + " failed" + lines;
+}
+
+std::string withoutSummary(const std::string& err, const std::vector<BatchRecord>& records) {
+  bool anyFailed = false;
+  for (const BatchRecord& record : records) anyFailed = anyFailed || record.exitCode != 0;
+  if (!anyFailed) return err;
+  if (err.empty() || err.back() != '\n') {
+    ADD_FAILURE() << "no summary line after a failed job:\n" << err;
+    return err;
+  }
+  const size_t before = err.size() < 2 ? std::string::npos : err.rfind('\n', err.size() - 2);
+  const size_t start = before == std::string::npos ? 0 : before + 1;
+  EXPECT_EQ(withoutTime(err.substr(start, err.size() - 1 - start)), expectedSummary(records));
+  return err.substr(0, start);
+}
+
 }  // namespace imbrix::test

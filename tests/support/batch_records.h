@@ -30,4 +30,16 @@ std::string visibleBytes(const std::string& bytes);
 // The job's standard output, put back together from its lines.
 std::string joinedOutput(const BatchRecord& record);
 
+// A batch's summary line without the time it ends in (", 0.3 s"), which
+// varies; the line as it is, marked, when it ends in no such time.
+std::string withoutTime(const std::string& line);
+
+// The summary line a batch gives for `records`, up to its time.
+std::string expectedSummary(const std::vector<BatchRecord>& records);
+
+// What a batch whose standard error is no terminal wrote there besides its
+// summary line, which ends it when a job failed and is checked against
+// `records`; a batch of no failure has none.
+std::string withoutSummary(const std::string& err, const std::vector<BatchRecord>& records);
+
 }  // namespace imbrix::test

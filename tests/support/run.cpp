@@ -76,6 +76,7 @@ RunResult runAsBatchJob(const std::vector<std::string>& arguments, const std::st
   RunResult result = batch;
   result.exitCode = record.exitCode;
   result.out = joinedOutput(record);
+  result.err = withoutSummary(batch.err, records);
   return result;
 }
 

@@ -20,6 +20,7 @@
 #include "cli/batch/eager_binding.h"
 #include "cli/batch/job_line.h"
 #include "cli/batch/job_record.h"
+#include "cli/batch/stop_signals.h"
 #include "cli/dispatch.h"
 #include "cli/messages.h"
 #include "cli/sanitizers.h"
@@ -68,6 +69,14 @@ bool parseJobCount(const char* digits, int& count) {
   return true;
 }
 
+// A -j anywhere after -b: where it stands decides what a second name is.
+bool anyJobCountOption(int argc, char** argv) {
+  for (int i = 2; i < argc; ++i) {
+    if (std::strncmp(argv[i], "-j", 2) == 0) return true;
+  }
+  return false;
+}
+
 std::optional<BatchOptions> parseOptions(int argc, char** argv) {
   BatchOptions options;
   int next = 2;
@@ -80,7 +89,9 @@ std::optional<BatchOptions> parseOptions(int argc, char** argv) {
   }
   if (next < argc) options.file = argv[next++];
   if (next < argc) {
-    printErrorLine(stderr, "Must specify at most one batch file, after -j");
+    printErrorLine(stderr, anyJobCountOption(argc, argv)
+                               ? "Must specify at most one batch file, after -j"
+                               : "Must specify at most one batch file");
     return std::nullopt;
   }
   return options;
@@ -172,8 +183,10 @@ bool sameTerminal(int first, int second) {
          fstat(second, &other) == 0 && one.st_rdev == other.st_rdev;
 }
 
-// What a batch shows on standard error when that is a terminal: a line of
-// jobs done, failures and pace while it runs, and one summary line at the end.
+// What a batch shows on standard error: when that is a terminal, a line of
+// jobs done, failures and pace while it runs, and one summary line at the
+// end; elsewhere, such as a CI log, the summary line of a batch with a
+// failure only.
 class Progress {
  public:
   explicit Progress(size_t total)
@@ -207,7 +220,7 @@ class Progress {
   // Takes the line's place: how many jobs ran, how many failed and the first
   // lines of those, and the time the batch took.
   void summarise(size_t done, size_t failed, const std::vector<int>& firstFailedLines) {
-    if (!shown_) return;
+    if (!shown_ && failed == 0) return;
     clear();
     std::string lines;
     for (const int line : firstFailedLines)
@@ -255,20 +268,27 @@ class JobRunner {
         programName_(programName),
         parallel_(parallel),
         outcomes_(jobs.size()),
-        progress_(jobs.size()) {}
+        progress_(jobs.size()) {
+    for (size_t slot = parallel; slot-- > 0;) freeSlots_.push_back(slot);
+  }
 
-  // The batch's exit code.
+  // The batch's exit code. A stop lets the jobs running end, prints their
+  // records with those of every job before them, and ends the process as
+  // the signal ends it.
   int run() {
+    catchStopSignals(parallel_);
     while (printed_ < jobs_.size()) {
-      if (!startWhatFits()) {
+      if (stopSignal() == 0 && !startWhatFits()) {
         progress_.summarise(done_, failed_, firstFailedLines_);
         return kExitUsage;
       }
+      if (running_.empty()) break;  // stopped, and every job started is out
       collect();
       printFinished();
       progress_.update(done_, failed_);
     }
     progress_.summarise(done_, failed_, firstFailedLines_);
+    if (stopSignal() != 0) endAsSignalEnds(stopSignal());
     return failed_ == 0 ? kExitSuccess : kExitFailed;
   }
 
@@ -284,16 +304,18 @@ class JobRunner {
   struct Running {
     size_t index;
     pid_t pid;
+    size_t slot;    // where the stop signals' handler finds it
     Stream output;  // what the job prints
     Stream files;   // the names of the files it writes (written_files.h)
     bool ended() const { return output.fd < 0 && files.fd < 0; }
   };
 
-  // False when no job can be started and none is running to make room.
+  // False when no job can be started and none is running to make room; a
+  // stop starts none.
   bool startWhatFits() {
     while (running_.size() < parallel_ && started_ < jobs_.size()) {
       if (!start(started_)) {
-        if (!running_.empty()) return true;
+        if (!running_.empty() || stopSignal() != 0) return true;
         progress_.clear();
         reportLine("Failed to start the job on line ", jobs_[started_].lineNumber);
         return false;
@@ -314,20 +336,25 @@ class JobRunner {
     // What is buffered here would otherwise be written a second time by the job.
     std::fflush(stdout);
     std::fflush(stderr);
-    const pid_t pid = fork();
+    const StopSignalsHeld held;
+    const pid_t pid = stopSignal() == 0 ? fork() : -1;
     if (pid < 0) {
       closeBoth(out);
       closeBoth(files);
       return false;
     }
     if (pid == 0) {
+      restoreStopSignalsInJob();
       close(out[0]);
       close(files[0]);
       runJob(jobs_[index], out[1], files[1]);
     }
     close(out[1]);
     close(files[1]);
-    running_.push_back({index, pid, {out[0], {}}, {files[0], {}}});
+    const size_t slot = freeSlots_.back();
+    freeSlots_.pop_back();
+    noteRunningJob(slot, pid);
+    running_.push_back({index, pid, slot, {out[0], {}}, {files[0], {}}});
     return true;
   }
 
@@ -396,6 +423,8 @@ class JobRunner {
   }
 
   void finish(Running& job) {
+    noteRunningJob(job.slot, 0);
+    freeSlots_.push_back(job.slot);
     int status = 0;
     while (waitpid(job.pid, &status, 0) < 0 && errno == EINTR) {
     }
@@ -427,6 +456,7 @@ class JobRunner {
   size_t parallel_;
   std::vector<std::optional<Outcome>> outcomes_;
   std::vector<Running> running_;
+  std::vector<size_t> freeSlots_;
   Progress progress_;
   size_t started_ = 0;
   size_t done_ = 0;

@@ -8,10 +8,10 @@ namespace imbrix {
 // instruction of the tool's own code as the tool's.
 void installFaultHandlers();
 
-// Makes SIGINT, SIGTERM and SIGHUP (Ctrl-C, a build tool stopping its jobs, a
-// closed terminal) remove the temporary file of a save in progress before the
-// run ends as the signal ends it. Signals the run was started with ignored
-// stay ignored.
+// Makes SIGINT, SIGQUIT, SIGTERM and SIGHUP (Ctrl-C, Ctrl-\, a build tool or
+// a batch stopping its jobs, a closed terminal) remove the temporary file of a
+// save in progress before the run ends as the signal ends it. Signals the run
+// was started with ignored stay ignored.
 void installInterruptHandlers();
 
 // Names the file the library is working on, for the fault report.

@@ -13,7 +13,7 @@ class InterruptsHeld {
   InterruptsHeld() {
     sigset_t interrupts;
     sigemptyset(&interrupts);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&interrupts, signal);
+    for (int signal : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) sigaddset(&interrupts, signal);
     sigprocmask(SIG_BLOCK, &interrupts, &previous_);
   }
   ~InterruptsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }

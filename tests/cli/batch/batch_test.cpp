@@ -65,9 +65,11 @@ std::vector<BatchRecord> expectLikeSeparateRuns(const Jobs& jobs, const Prepare&
     separateErrors += alone.err;
   }
   EXPECT_EQ(batch.exitCode, anyFailed ? 2 : 0);
-  // Not a terminal: the batch adds nothing to what its jobs write there.
+  // Not a terminal: the batch adds to what its jobs write there only the
+  // summary of a batch with a failure.
+  const std::string jobErrors = withoutSummary(batch.err, records);
   if (parallel == "-j1") {
-    EXPECT_EQ(batch.err, separateErrors);
+    EXPECT_EQ(jobErrors, separateErrors);
   }
   expectSameFiles(batchDir, separateDir);
   return records;
@@ -182,7 +184,7 @@ TEST(Batch, ReadsStandardInputWhenTheFileIsDashOrAbsent) {
     const RunResult run = runProgram({"/bin/sh", "-c", command}, dir.path());
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(run.out, fromFile.out);
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(withoutSummary(run.err, parseBatchOutput(run.out)), "");
   }
   EXPECT_EQ(dir.entries(), (std::set<std::string>{"a.png", "b c.tga", "jobs"}));
 }
@@ -273,19 +275,9 @@ struct SummaryCase {
   std::string summary;  // the line up to its time
 };
 
-// A summary line without the time it ends in (", 0.3 s"), which varies; the
-// line as it is, marked, when it ends in no such time.
-std::string withoutTime(const std::string& line) {
-  const size_t comma = line.rfind(", ");
-  const bool endsInSeconds = line.size() > 2 && line.compare(line.size() - 2, 2, " s") == 0;
-  if (comma == std::string::npos || !endsInSeconds) return line + " (no time)";
-  const std::string time = line.substr(comma + 2, line.size() - comma - 4);
-  const bool isDecimal = !time.empty() && time.find('.') != std::string::npos &&
-                         time.find_first_not_of("0123456789.") == std::string::npos;
-  return isDecimal ? line.substr(0, comma) : line + " (no time)";
-}
-
-TEST(Batch, OnATerminalTheProgressGivesWayToOneSummaryLine) {
+// Off a terminal, as in a CI log, the summary line is there only when a
+// job failed, and standard output is the same.
+TEST(Batch, TheProgressGivesWayToOneSummaryLineOnATerminalOrAfterAFailure) {
   const std::string good = "-fpng -ctga a.png b.tga\n";
   const std::string bad = "-fpng -ctga none.png c.tga\n";
   const SummaryCase cases[] = {
@@ -305,8 +297,15 @@ TEST(Batch, OnATerminalTheProgressGivesWayToOneSummaryLine) {
     ASSERT_EQ(run.screen.size(), 1u) << ::testing::PrintToString(run.screen);
     EXPECT_EQ(withoutTime(run.screen[0]), summaryCase.summary);
     EXPECT_EQ(parseBatchOutput(run.out).size(), summaryCase.records);
-    // Not a terminal: nothing at all.
-    EXPECT_EQ(runImbrix({"-b", "-j2", "jobs"}, dir.path()).err, "");
+    const RunResult piped = runImbrix({"-b", "-j2", "jobs"}, dir.path());
+    EXPECT_EQ(parseBatchOutput(piped.out).size(), summaryCase.records);
+    if (summaryCase.summary.find(", 0 failed") != std::string::npos) {
+      EXPECT_EQ(piped.err, "");
+    } else {
+      ASSERT_FALSE(piped.err.empty());
+      EXPECT_EQ(piped.err.find('\n'), piped.err.size() - 1) << piped.err;
+      EXPECT_EQ(withoutTime(piped.err.substr(0, piped.err.size() - 1)), summaryCase.summary);
+    }
   }
 }
 
@@ -419,6 +418,9 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{{"-b", "jobs", "-j2"},
                 kGoodJob,
                 "Error: Must specify at most one batch file, after -j\n"},
+        Refusal{{"-b", "jobs", "jobs"}, kGoodJob, "Error: Must specify at most one batch file\n"},
+        Refusal{{"-b", "--", "jobs"}, kGoodJob, "Error: Must specify at most one batch file\n"},
+        Refusal{{"-b", "--"}, kGoodJob, "Error: Failed to read batch file --\n"},
         Refusal{{"-b", "missing"}, kGoodJob, "Error: Failed to read batch file missing\n"},
         Refusal{{"-b", "."}, kGoodJob, "Error: Failed to read batch file .\n"},
         Refusal{{"-b", "jobs"},
