@@ -7,16 +7,21 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <type_traits>
 #include <vector>
 
 #include "cli/messages.h"
+#include "image/colour_profile.h"
 #include "image/files/fault_guard.h"
 #include "image/files/replacement.h"
 #include "image/files/spliced_file.h"
 #include "image/files/write_all.h"
 #include "image/formats/byte_source.h"
+#include "image/formats/icon_directory.h"
 #include "image/formats/tiff_directory.h"
+#include "image/library/bitmap_v5_writer.h"
 #include "image/library/tiff_metadata.h"
+#include "image/ownership.h"
 
 namespace imbrix {
 
@@ -44,20 +49,48 @@ class EncoderStream {
   }
 
   // Puts the fields the library's TIFF writer leaves out (tiff_directory.h)
-  // into what it wrote; for after the encoder's last write has been flushed.
+  // and the image's orientation (tiff_metadata.h) into what it wrote; for after the encoder's last write has been flushed.
   // False once any write failed.
-  bool completeTiff() {
-    const std::vector<ByteEdit> edits =
-        memory_ != nullptr ? declareAlphaSample(MemorySource(memory_->data(), memory_->size()))
-                           : declareAlphaSample(DescriptorSource(descriptor_));
-    for (const ByteEdit& edit : edits) {
-      writeAt(reinterpret_cast<const char*>(edit.bytes.data()), edit.bytes.size(),
-              static_cast<off_t>(edit.at));
+  // Zeroes the fields of the icon's bitmap headers that the format asks to
+  // be zero, where the library's writer puts the image's resolution and
+  // colour count; for after the encoder's last write has been flushed.
+  bool completeIcon() {
+    std::vector<ByteEdit> zeroes;
+    for (const std::uint64_t at : lookAtWritten(nonZeroReservedIconFields)) {
+      zeroes.push_back({at, Bytes(4, 0)});
     }
+    apply(zeroes);
+    return !failed_;
+  }
+
+  bool completeTiff(FIBITMAP* image) {
+    apply(lookAtWritten(declareAlphaSample));
+    // Of the first directory as it now stands, moved or not.
+    apply(lookAtWritten([image](const ByteSource& written) {
+      std::vector<ByteEdit> orientation;
+      if (std::optional<ByteEdit> edit = orientationEdit(image, written)) {
+        orientation.push_back(std::move(*edit));
+      }
+      return orientation;
+    }));
     return !failed_;
   }
 
  private:
+  // What `look` makes of the content written so far.
+  template <typename Look>
+  std::invoke_result_t<Look&, const ByteSource&> lookAtWritten(Look look) const {
+    if (memory_ != nullptr) return look(MemorySource(memory_->data(), memory_->size()));
+    return look(DescriptorSource(descriptor_));
+  }
+
+  void apply(const std::vector<ByteEdit>& edits) {
+    for (const ByteEdit& edit : edits) {
+      writeAt(reinterpret_cast<const char*>(edit.bytes.data()), edit.bytes.size(),
+              static_cast<off_t>(edit.at));
+    }
+  }
+
   static EncoderStream& of(fi_handle handle) { return *static_cast<EncoderStream*>(handle); }
 
   static unsigned DLL_CALLCONV write(void* data, unsigned size, unsigned count, fi_handle handle) {
@@ -138,19 +171,58 @@ class EncoderStream {
 };
 
 // The one encoder of the tool: the library's writer into the stream, and the
-// TIFF writer's mends around it. True only when the encoder succeeded and
+// mends around it: the bitmaps the tool writes itself, the TIFF writer's
+// missing fields. True only when the encoder succeeded and
 // every byte reached its destination.
 bool encode(EncoderStream& stream, FREE_IMAGE_FORMAT format, FIBITMAP* image, int flags) {
   if (format == FIF_TIFF) dropExifOnlyMainTags(image);
   FreeImageIO io = stream.io();
-  const bool encoded = FreeImage_SaveToHandle(format, image, &io, stream.handle(), flags) != FALSE;
+  const bool encoded =
+      format == FIF_BMP && needsBitmapV5(image)
+          ? writeBitmapV5(image, io, stream.handle())
+          : FreeImage_SaveToHandle(format, image, &io, stream.handle(), flags) != FALSE;
   if (!stream.flush() || !encoded) return false;
-  return format != FIF_TIFF || stream.completeTiff();
+  if (format == FIF_ICO) return stream.completeIcon();
+  return format != FIF_TIFF || stream.completeTiff(image);
+}
+
+// True when a palette entry of the image is not opaque.
+bool hasTransparentEntry(FIBITMAP* image) {
+  const BYTE* table = FreeImage_GetTransparencyTable(image);
+  const unsigned count = FreeImage_GetTransparencyCount(image);
+  for (unsigned entry = 0; entry < count; ++entry) {
+    if (table[entry] != 0xFF) return true;
+  }
+  return false;
+}
+
+// A bitmap has no place for a palette's transparency that readers read, and
+// the library's TARGA writer puts a transparency table into a colour map of
+// 32-bit entries, which Pillow refuses and GraphicsMagick reads without
+// alpha. For those formats a palette image with a transparent entry is
+// written as the 32-bit image it shows, and a TARGA's palette whose every
+// entry is opaque without its table. Nothing when the image goes as it
+// stands.
+ImagePtr imageTheWriterTakes(FREE_IMAGE_FORMAT format, FIBITMAP* image) {
+  if ((format != FIF_BMP && format != FIF_TARGA) || FreeImage_GetBPP(image) > 8 ||
+      FreeImage_IsTransparent(image) == FALSE) {
+    return nullptr;
+  }
+  if (hasTransparentEntry(image)) {
+    ImagePtr shown(FreeImage_ConvertTo32Bits(image));
+    keepProfile(image, shown.get());
+    return shown;
+  }
+  if (format != FIF_TARGA) return nullptr;
+  ImagePtr opaque(FreeImage_Clone(image));
+  if (opaque) FreeImage_SetTransparent(opaque.get(), FALSE);
+  return opaque;
 }
 
 bool encodeInto(int descriptor, FREE_IMAGE_FORMAT format, FIBITMAP* image) {
   EncoderStream stream(descriptor);
-  return encode(stream, format, image, 0);
+  const ImagePtr taken = imageTheWriterTakes(format, image);
+  return encode(stream, format, taken ? taken.get() : image, 0);
 }
 
 // libpng refuses to write an ICC profile it finds faulty (a length field
