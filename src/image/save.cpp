@@ -186,29 +186,30 @@ bool encode(EncoderStream& stream, FREE_IMAGE_FORMAT format, FIBITMAP* image, in
   return format != FIF_TIFF || stream.completeTiff(image);
 }
 
-// True when a palette entry of the image is not opaque.
-bool hasTransparentEntry(FIBITMAP* image) {
+// True when a palette entry of the image is not opaque; with `partly`, when
+// one is neither opaque nor wholly transparent.
+bool hasTransparentEntry(FIBITMAP* image, bool partly) {
   const BYTE* table = FreeImage_GetTransparencyTable(image);
   const unsigned count = FreeImage_GetTransparencyCount(image);
   for (unsigned entry = 0; entry < count; ++entry) {
-    if (table[entry] != 0xFF) return true;
+    if (table[entry] != 0xFF && (!partly || table[entry] != 0)) return true;
   }
   return false;
 }
 
-// A bitmap has no place for a palette's transparency that readers read, and
-// the library's TARGA writer puts a transparency table into a colour map of
-// 32-bit entries, which Pillow refuses and GraphicsMagick reads without
-// alpha. For those formats a palette image with a transparent entry is
-// written as the 32-bit image it shows, and a TARGA's palette whose every
-// entry is opaque without its table. Nothing when the image goes as it
-// stands.
+// A bitmap has no place for a palette's transparency that readers read, an
+// icon entry's mask only hides a pixel or shows it, and the library's TARGA
+// writer puts a transparency table into a colour map of 32-bit entries,
+// which Pillow refuses and GraphicsMagick reads without alpha. So a palette
+// image whose transparency the format cannot hold is written as the 32-bit
+// image it shows, and a TARGA's palette whose every entry is opaque without
+// its table. Nothing when the image goes as it stands.
 ImagePtr imageTheWriterTakes(FREE_IMAGE_FORMAT format, FIBITMAP* image) {
-  if ((format != FIF_BMP && format != FIF_TARGA) || FreeImage_GetBPP(image) > 8 ||
-      FreeImage_IsTransparent(image) == FALSE) {
+  if ((format != FIF_BMP && format != FIF_TARGA && format != FIF_ICO) ||
+      FreeImage_GetBPP(image) > 8 || FreeImage_IsTransparent(image) == FALSE) {
     return nullptr;
   }
-  if (hasTransparentEntry(image)) {
+  if (hasTransparentEntry(image, format == FIF_ICO)) {
     ImagePtr shown(FreeImage_ConvertTo32Bits(image));
     keepProfile(image, shown.get());
     return shown;

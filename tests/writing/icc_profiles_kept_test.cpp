@@ -25,6 +25,11 @@ void expectProfileKept(const TempDir& dir, const std::string& name, const std::s
       runProgram({"/usr/bin/convert", name + "[0]", "icc:-"}, dir.path());
   EXPECT_EQ(extracted.exitCode, 0);
   EXPECT_EQ(std::to_string(extracted.out.size()), length);
+  if (name.find(".png") != std::string::npos) {
+    const RunResult checked = runProgram({"/usr/bin/pngcheck", "-v", name}, dir.path());
+    EXPECT_EQ(checked.exitCode, 0) << checked.out;
+    EXPECT_NE(checked.out.find("chunk iCCP"), std::string::npos) << checked.out;
+  }
 }
 
 TEST(IccProfilesKept, ConversionsToEveryFormatThatHoldsOne) {

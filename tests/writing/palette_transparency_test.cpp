@@ -1,6 +1,7 @@
 // Palette images with transparent entries written to BMP and TARGA, which
-// hold no palette transparency that readers read: written as the 32-bit
-// image they show. Opaque palettes keep their palette.
+// hold no palette transparency that readers read, and with partly
+// transparent ones to icons, whose mask only hides or shows: written as the
+// 32-bit image they show. Opaque palettes keep their palette.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,21 +14,22 @@
 namespace imbrix::test {
 namespace {
 
-// A 6 x 4 palette PNG of eight colours, as Pillow writes it; `transparency`
+// A 16 x 16 palette PNG of eight colours, as Pillow writes it; `transparency`
 // is its tRNS entries (a Python bytes literal), or None.
 void writePalettePng(const TempDir& dir, const std::string& transparency) {
-  runPillow("im = Image.new('P', (6, 4))\n"
+  runPillow("im = Image.new('P', (16, 16))\n"
             "im.putpalette([v for i in range(8) for v in (i * 30, 255 - i * 30, i * 7)])\n"
-            "im.putdata([(x + y * 3) % 8 for y in range(4) for x in range(6)])\n"
+            "im.putdata([(x + y * 3) % 8 for y in range(16) for x in range(16)])\n"
             "t = " + transparency + "\n"
             "im.save('in.png', **({} if t is None else {'transparency': t}))\n",
             dir.path());
 }
 
-const struct {
+struct Target {
   const char* format;
   const char* extension;
-} kTargets[] = {{"-cbmp", "bmp"}, {"-ctga", "tga"}};
+};
+const Target kTargets[] = {{"-cbmp", "bmp"}, {"-ctga", "tga"}};
 
 // How Pillow reads the file: "P" for a palette image, "RGBA" for 32 bits.
 std::string pillowMode(const TempDir& dir, const std::string& name) {
@@ -37,7 +39,7 @@ std::string pillowMode(const TempDir& dir, const std::string& name) {
 }
 
 TEST(PaletteTransparency, WrittenAsTheThirtyTwoBitImageItShows) {
-  for (const auto& target : kTargets) {
+  for (const Target& target : {kTargets[0], kTargets[1], Target{"-cico", "ico"}}) {
     SCOPED_TRACE(target.extension);
     TempDir dir;
     writePalettePng(dir, "b'\\x00\\x80\\xff\\x40'");
@@ -49,7 +51,11 @@ TEST(PaletteTransparency, WrittenAsTheThirtyTwoBitImageItShows) {
     const std::string meant = pillowPixels(dir, {"in.png"}).at(0);
     EXPECT_EQ(pillowPixels(dir, {out}).at(0), meant);
     EXPECT_EQ(imageMagickOrientedPixels(dir, out), meant);
-    EXPECT_EQ(graphicsMagickPixels(dir, out), meant);
+    // GraphicsMagick takes a 32-bit icon entry's transparency from its mask
+    // alone, in ImageMagick's icons as well.
+    if (std::string(target.extension) != "ico") {
+      EXPECT_EQ(graphicsMagickPixels(dir, out), meant);
+    }
     EXPECT_EQ(pillowMode(dir, out), "RGBA\n");
   }
 }
