@@ -48,12 +48,10 @@ class EncoderStream {
     return !failed_;
   }
 
-  // Puts the fields the library's TIFF writer leaves out (tiff_directory.h)
-  // and the image's orientation (tiff_metadata.h) into what it wrote; for after the encoder's last write has been flushed.
-  // False once any write failed.
   // Zeroes the fields of the icon's bitmap headers that the format asks to
   // be zero, where the library's writer puts the image's resolution and
   // colour count; for after the encoder's last write has been flushed.
+  // False once any write failed.
   bool completeIcon() {
     std::vector<ByteEdit> zeroes;
     for (const std::uint64_t at : lookAtWritten(nonZeroReservedIconFields)) {
@@ -63,6 +61,9 @@ class EncoderStream {
     return !failed_;
   }
 
+  // Puts the fields the library's TIFF writer leaves out (tiff_directory.h)
+  // and the image's orientation (tiff_metadata.h) into what it wrote, as
+  // completeIcon does.
   bool completeTiff(FIBITMAP* image) {
     apply(lookAtWritten(declareAlphaSample));
     // Of the first directory as it now stands, moved or not.
@@ -170,22 +171,6 @@ class EncoderStream {
   char buffer_[1 << 16];
 };
 
-// The one encoder of the tool: the library's writer into the stream, and the
-// mends around it: the bitmaps the tool writes itself, the TIFF writer's
-// missing fields. True only when the encoder succeeded and
-// every byte reached its destination.
-bool encode(EncoderStream& stream, FREE_IMAGE_FORMAT format, FIBITMAP* image, int flags) {
-  if (format == FIF_TIFF) dropExifOnlyMainTags(image);
-  FreeImageIO io = stream.io();
-  const bool encoded =
-      format == FIF_BMP && needsBitmapV5(image)
-          ? writeBitmapV5(image, io, stream.handle())
-          : FreeImage_SaveToHandle(format, image, &io, stream.handle(), flags) != FALSE;
-  if (!stream.flush() || !encoded) return false;
-  if (format == FIF_ICO) return stream.completeIcon();
-  return format != FIF_TIFF || stream.completeTiff(image);
-}
-
 // True when a palette entry of the image is not opaque; with `partly`, when
 // one is neither opaque nor wholly transparent.
 bool hasTransparentEntry(FIBITMAP* image, bool partly) {
@@ -220,10 +205,28 @@ ImagePtr imageTheWriterTakes(FREE_IMAGE_FORMAT format, FIBITMAP* image) {
   return opaque;
 }
 
+// The one encoder of the tool: the library's writer into the stream, and the
+// mends around it: the palettes a format cannot hold, the bitmaps the tool
+// writes itself, the fields the icon and TIFF writers get wrong or leave
+// out. True only when the encoder succeeded and every byte reached its
+// destination.
+bool encode(EncoderStream& stream, FREE_IMAGE_FORMAT format, FIBITMAP* given, int flags) {
+  const ImagePtr taken = imageTheWriterTakes(format, given);
+  FIBITMAP* image = taken ? taken.get() : given;
+  if (format == FIF_TIFF) dropExifOnlyMainTags(image);
+  FreeImageIO io = stream.io();
+  const bool encoded =
+      format == FIF_BMP && needsBitmapV5(image)
+          ? writeBitmapV5(image, io, stream.handle())
+          : FreeImage_SaveToHandle(format, image, &io, stream.handle(), flags) != FALSE;
+  if (!stream.flush() || !encoded) return false;
+  if (format == FIF_ICO) return stream.completeIcon();
+  return format != FIF_TIFF || stream.completeTiff(image);
+}
+
 bool encodeInto(int descriptor, FREE_IMAGE_FORMAT format, FIBITMAP* image) {
   EncoderStream stream(descriptor);
-  const ImagePtr taken = imageTheWriterTakes(format, image);
-  return encode(stream, format, taken ? taken.get() : image, 0);
+  return encode(stream, format, image, 0);
 }
 
 // libpng refuses to write an ICC profile it finds faulty (a length field

@@ -75,8 +75,8 @@ std::optional<Splice> withBasicInfoHeader(const ByteSource& file) {
   }
   putLittleEndian32(&basic[kInfoSizeAt], kBitmapBasicInfoSize);
   // A V5 header may name an embedded ICC profile, at an offset counted from
-  // the info header. The 40-byte header has no field for one, so the profile
-  // is dropped: its bytes go along unread.
+  // the info header. The 40-byte header has no field for one: its bytes go
+  // along unread by the reader.
   return Splice{ownBytes(std::move(basic)), sourceRange(infoEnd, file.size() - infoEnd)};
 }
 

@@ -52,7 +52,8 @@ bool isLongerInfoSize(std::uint32_t size);
 //
 // Nothing is given (the file is read as it stands) when the file is not a
 // bitmap with one of those headers, or when its pixels are said to start
-// inside its header.
+// inside its header. A V5 header's embedded profile, for which the 40-byte
+// header has no field, is read apart (embeddedBitmapProfile).
 std::optional<Splice> withBasicInfoHeader(const ByteSource& file);
 
 // Where the ICC profile embedded in a V5 header lies ('MBED'). Nothing when
