@@ -1,8 +1,10 @@
 #include "image/load.h"
 
 #include "image/admission/admission.h"
+#include "image/colour_profile.h"
 #include "image/alpha_bytes.h"
 #include "image/library/library_load.h"
+#include "image/library/tiff_metadata.h"
 #include "image/library/tiff_page_mend.h"
 #include "image/library/tiff_samples.h"
 
@@ -27,6 +29,7 @@ ImagePtr narrowTo8BitsPerChannel(ImagePtr image) {
     case FIT_RGBA16: narrowed = FreeImage_ConvertTo32Bits(image.get()); break;
     default: return image;
   }
+  keepProfile(image.get(), narrowed);
   return ImagePtr(narrowed);
 }
 
@@ -34,10 +37,16 @@ ImagePtr narrowTo8BitsPerChannel(ImagePtr image) {
 // writes every day, and reads the TIFF pages they refuse without them.
 ImagePtr readAsOtherReadersDo(FREE_IMAGE_FORMAT format, const TiffPageFacts& tiff,
                               const InputFile& input) {
-  if (tiff.readWithoutTheLibrary(0)) return readTiffPageSamples(input.bytes(), 0);
-  ImagePtr image = loadWithLibrary(format, input.bytes(), 0);
-  if (image && format == FIF_BMP) readUnusedAlphaAsOpaque(image.get());
-  return mendTiffPage(tiff, std::move(image), input);
+  ImagePtr image;
+  if (tiff.readWithoutTheLibrary(0)) {
+    image = readTiffPageSamples(input.bytes(), 0);
+  } else {
+    image = loadWithLibrary(format, input.bytes(), 0);
+    if (image && format == FIF_BMP) readUnusedAlphaAsOpaque(image.get());
+    image = mendTiffPage(tiff, std::move(image), input);
+  }
+  if (format == FIF_TIFF) takeTiffOrientation(input.bytes(), image.get());
+  return image;
 }
 
 }  // namespace

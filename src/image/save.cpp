@@ -7,16 +7,21 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <type_traits>
 #include <vector>
 
 #include "cli/messages.h"
+#include "image/colour_profile.h"
 #include "image/files/fault_guard.h"
 #include "image/files/replacement.h"
 #include "image/files/spliced_file.h"
 #include "image/files/write_all.h"
 #include "image/formats/byte_source.h"
+#include "image/formats/icon_directory.h"
 #include "image/formats/tiff_directory.h"
+#include "image/library/bitmap_v5_writer.h"
 #include "image/library/tiff_metadata.h"
+#include "image/ownership.h"
 
 namespace imbrix {
 
@@ -43,21 +48,50 @@ class EncoderStream {
     return !failed_;
   }
 
-  // Puts the fields the library's TIFF writer leaves out (tiff_directory.h)
-  // into what it wrote; for after the encoder's last write has been flushed.
+  // Zeroes the fields of the icon's bitmap headers that the format asks to
+  // be zero, where the library's writer puts the image's resolution and
+  // colour count; for after the encoder's last write has been flushed.
   // False once any write failed.
-  bool completeTiff() {
-    const std::vector<ByteEdit> edits =
-        memory_ != nullptr ? declareAlphaSample(MemorySource(memory_->data(), memory_->size()))
-                           : declareAlphaSample(DescriptorSource(descriptor_));
-    for (const ByteEdit& edit : edits) {
-      writeAt(reinterpret_cast<const char*>(edit.bytes.data()), edit.bytes.size(),
-              static_cast<off_t>(edit.at));
+  bool completeIcon() {
+    std::vector<ByteEdit> zeroes;
+    for (const std::uint64_t at : lookAtWritten(nonZeroReservedIconFields)) {
+      zeroes.push_back({at, Bytes(4, 0)});
     }
+    apply(zeroes);
+    return !failed_;
+  }
+
+  // Puts the fields the library's TIFF writer leaves out (tiff_directory.h)
+  // and the image's orientation (tiff_metadata.h) into what it wrote, as
+  // completeIcon does.
+  bool completeTiff(FIBITMAP* image) {
+    apply(lookAtWritten(declareAlphaSample));
+    // Of the first directory as it now stands, moved or not.
+    apply(lookAtWritten([image](const ByteSource& written) {
+      std::vector<ByteEdit> orientation;
+      if (std::optional<ByteEdit> edit = orientationEdit(image, written)) {
+        orientation.push_back(std::move(*edit));
+      }
+      return orientation;
+    }));
     return !failed_;
   }
 
  private:
+  // What `look` makes of the content written so far.
+  template <typename Look>
+  std::invoke_result_t<Look&, const ByteSource&> lookAtWritten(Look look) const {
+    if (memory_ != nullptr) return look(MemorySource(memory_->data(), memory_->size()));
+    return look(DescriptorSource(descriptor_));
+  }
+
+  void apply(const std::vector<ByteEdit>& edits) {
+    for (const ByteEdit& edit : edits) {
+      writeAt(reinterpret_cast<const char*>(edit.bytes.data()), edit.bytes.size(),
+              static_cast<off_t>(edit.at));
+    }
+  }
+
   static EncoderStream& of(fi_handle handle) { return *static_cast<EncoderStream*>(handle); }
 
   static unsigned DLL_CALLCONV write(void* data, unsigned size, unsigned count, fi_handle handle) {
@@ -137,15 +171,57 @@ class EncoderStream {
   char buffer_[1 << 16];
 };
 
+// True when a palette entry of the image is not opaque; with `partly`, when
+// one is neither opaque nor wholly transparent.
+bool hasTransparentEntry(FIBITMAP* image, bool partly) {
+  const BYTE* table = FreeImage_GetTransparencyTable(image);
+  const unsigned count = FreeImage_GetTransparencyCount(image);
+  for (unsigned entry = 0; entry < count; ++entry) {
+    if (table[entry] != 0xFF && (!partly || table[entry] != 0)) return true;
+  }
+  return false;
+}
+
+// A bitmap has no place for a palette's transparency that readers read, an
+// icon entry's mask only hides a pixel or shows it, and the library's TARGA
+// writer puts a transparency table into a colour map of 32-bit entries,
+// which Pillow refuses and GraphicsMagick reads without alpha. So a palette
+// image whose transparency the format cannot hold is written as the 32-bit
+// image it shows, and a TARGA's palette whose every entry is opaque without
+// its table. Nothing when the image goes as it stands.
+ImagePtr imageTheWriterTakes(FREE_IMAGE_FORMAT format, FIBITMAP* image) {
+  if ((format != FIF_BMP && format != FIF_TARGA && format != FIF_ICO) ||
+      FreeImage_GetBPP(image) > 8 || FreeImage_IsTransparent(image) == FALSE) {
+    return nullptr;
+  }
+  if (hasTransparentEntry(image, format == FIF_ICO)) {
+    ImagePtr shown(FreeImage_ConvertTo32Bits(image));
+    keepProfile(image, shown.get());
+    return shown;
+  }
+  if (format != FIF_TARGA) return nullptr;
+  ImagePtr opaque(FreeImage_Clone(image));
+  if (opaque) FreeImage_SetTransparent(opaque.get(), FALSE);
+  return opaque;
+}
+
 // The one encoder of the tool: the library's writer into the stream, and the
-// TIFF writer's mends around it. True only when the encoder succeeded and
-// every byte reached its destination.
-bool encode(EncoderStream& stream, FREE_IMAGE_FORMAT format, FIBITMAP* image, int flags) {
+// mends around it: the palettes a format cannot hold, the bitmaps the tool
+// writes itself, the fields the icon and TIFF writers get wrong or leave
+// out. True only when the encoder succeeded and every byte reached its
+// destination.
+bool encode(EncoderStream& stream, FREE_IMAGE_FORMAT format, FIBITMAP* given, int flags) {
+  const ImagePtr taken = imageTheWriterTakes(format, given);
+  FIBITMAP* image = taken ? taken.get() : given;
   if (format == FIF_TIFF) dropExifOnlyMainTags(image);
   FreeImageIO io = stream.io();
-  const bool encoded = FreeImage_SaveToHandle(format, image, &io, stream.handle(), flags) != FALSE;
+  const bool encoded =
+      format == FIF_BMP && needsBitmapV5(image)
+          ? writeBitmapV5(image, io, stream.handle())
+          : FreeImage_SaveToHandle(format, image, &io, stream.handle(), flags) != FALSE;
   if (!stream.flush() || !encoded) return false;
-  return format != FIF_TIFF || stream.completeTiff();
+  if (format == FIF_ICO) return stream.completeIcon();
+  return format != FIF_TIFF || stream.completeTiff(image);
 }
 
 bool encodeInto(int descriptor, FREE_IMAGE_FORMAT format, FIBITMAP* image) {

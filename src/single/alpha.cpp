@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "cli/messages.h"
+#include "image/colour_profile.h"
 #include "image/in_place.h"
 #include "image/input_file.h"
 #include "image/load.h"
@@ -66,6 +67,7 @@ void splitAlpha(FREE_IMAGE_FORMAT source, const char* file32bpp, const char* fil
     release(image);
     fail("Failed to create 24bpp image, out of memory!");
   }
+  keepProfile(image.get(), colour.get());
   // The library hands the channel back with a grey-ramp palette, so the alpha
   // file shows the transparency as a grey picture.
   ImagePtr alpha(FreeImage_GetChannel(image.get(), FICC_ALPHA));
@@ -120,6 +122,7 @@ void joinAlpha(FREE_IMAGE_FORMAT source, const char* file24bpp, const char* file
     release(colour, alpha);
     fail("Failed to create 32bpp image, out of memory!");
   }
+  keepProfile(colour.get(), joined.get());
   if (!insertAlpha(joined.get(), alpha.get())) {
     release(joined, colour, alpha);
     fail("Failed to add alpha channel to image, out of memory!");

@@ -1,17 +1,20 @@
 #include "single/depth.h"
 
 #include "cli/messages.h"
+#include "image/colour_profile.h"
 #include "image/ownership.h"
 
 namespace imbrix {
 
 namespace {
 
-// Replaces the image by the copy `convert` makes of it, or keeps it when the
-// library makes none.
+// Replaces the image by the copy `convert` makes of it, its ICC profile
+// kept, or keeps it when the library makes none.
 ImagePtr replaceByCopy(ImagePtr image, FIBITMAP*(DLL_CALLCONV* convert)(FIBITMAP*)) {
   ImagePtr copy(convert(image.get()));
-  return copy ? std::move(copy) : std::move(image);
+  if (!copy) return image;
+  keepProfile(image.get(), copy.get());
+  return copy;
 }
 
 // FreeImage 3.18's 24-bit conversion gives nothing for an image of 16-bit grey

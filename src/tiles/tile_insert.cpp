@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "cli/messages.h"
+#include "image/colour_profile.h"
 #include "image/file_lock.h"
 #include "image/in_place.h"
 #include "image/input_file.h"
@@ -52,8 +53,8 @@ Cell findBlankCell(ImagePtr& grid, ImagePtr& tileImage, TileGrid cells, TileSize
 
 // Replaces the grid by a zeroed canvas of the grown size with the old grid at
 // its top-left; every cell the growth adds is therefore blank. The canvas
-// takes the grid's depth, masks and palette (transparency included) and
-// nothing else.
+// takes the grid's depth, masks, palette (transparency included) and ICC
+// profile and nothing else.
 void growGrid(ImagePtr& grid, ImagePtr& tileImage, const Growth& growth) {
   FIBITMAP* old = grid.get();
   ImagePtr canvas(FreeImage_Allocate(
@@ -69,6 +70,7 @@ void growGrid(ImagePtr& grid, ImagePtr& tileImage, const Growth& growth) {
     FreeImage_SetTransparencyTable(canvas.get(), FreeImage_GetTransparencyTable(old),
                                    static_cast<int>(FreeImage_GetTransparencyCount(old)));
   }
+  keepProfile(old, canvas.get());
   // The old grid does not fit when it is wider or taller than whole cells in
   // the direction that did not grow.
   if (!pasteUnblended(canvas.get(), old, 0, 0)) {

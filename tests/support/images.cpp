@@ -4,7 +4,10 @@
 
 #include <cstring>
 
+#include "image/formats/byte_source.h"
+#include "image/library/library_load.h"
 #include "image/library/tiff_messages.h"
+#include "support/temp_dir.h"
 
 namespace imbrix::test {
 
@@ -126,7 +129,12 @@ void saveFixture(FREE_IMAGE_FORMAT format, FIBITMAP* image, const std::string& p
 }
 
 ImagePtr loadBack(FREE_IMAGE_FORMAT format, const std::string& path) {
-  return ImagePtr(FreeImage_Load(format, path.c_str(), 0));
+  if (format != FIF_BMP) return ImagePtr(FreeImage_Load(format, path.c_str(), 0));
+  // The library refuses the V5 header the tool gives 32-bit bitmaps.
+  const std::string file = readFile(path);
+  return loadWithLibrary(FIF_BMP,
+                         MemorySource(reinterpret_cast<const std::uint8_t*>(file.data()), file.size()),
+                         0);
 }
 
 }  // namespace imbrix::test

@@ -43,7 +43,9 @@ void setPalette(FIBITMAP* image, const Bytes& bgrTriples);
 // Writes a fixture with the library directly; aborts the test on failure.
 void saveFixture(FREE_IMAGE_FORMAT format, FIBITMAP* image, const std::string& path);
 
-// Reads a file back with the library directly; null when it cannot.
+// Reads a file back with the library directly, a bitmap through the tool's
+// hand-over to it (which takes the V5 headers the library refuses, as the
+// tool writes 32-bit bitmaps); null when it cannot.
 ImagePtr loadBack(FREE_IMAGE_FORMAT format, const std::string& path);
 
 }  // namespace imbrix::test

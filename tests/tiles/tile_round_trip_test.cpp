@@ -108,6 +108,13 @@ TEST_P(TileRoundTrip, SplitThenInsertEachTileRebuildsTheSheet) {
     EXPECT_EQ(FreeImage_GetBPP(loadBack(format, dir.file("rebuilt")).get()), 32u);
     return;
   }
+  if (format == FIF_TARGA && GetParam().bpp == 8) {
+    // A TARGA holds no palette transparency that readers read: the tiles,
+    // and the sheet rebuilt from them, are the 32-bit images they show.
+    ImagePtr shown(FreeImage_ConvertTo32Bits(original.get()));
+    expectSameSheet(loadBack(format, dir.file("rebuilt")).get(), shown.get());
+    return;
+  }
   expectSameSheet(loadBack(format, dir.file("rebuilt")).get(), original.get());
 }
 

@@ -17,6 +17,11 @@ constexpr std::size_t kWidthAt = 18;
 constexpr std::size_t kHeightAt = 22;
 constexpr std::size_t kBitCountAt = 28;
 constexpr std::size_t kCompressionAt = 30;
+// Of a V5 header: the colour space, then the profile's offset from the start
+// of the info header and its size.
+constexpr std::size_t kColourSpaceAt = kBitmapFileHeaderSize + 56;
+constexpr std::size_t kProfileDataAt = kBitmapFileHeaderSize + 112;
+
 
 // The reader takes red, green and blue masks after the header of a bitfields
 // image, and an alpha mask as well for BI_ALPHABITFIELDS.
@@ -70,9 +75,23 @@ std::optional<Splice> withBasicInfoHeader(const ByteSource& file) {
   }
   putLittleEndian32(&basic[kInfoSizeAt], kBitmapBasicInfoSize);
   // A V5 header may name an embedded ICC profile, at an offset counted from
-  // the info header. The 40-byte header has no field for one, so the profile
-  // is dropped: its bytes go along unread.
+  // the info header. The 40-byte header has no field for one: its bytes go
+  // along unread by the reader.
   return Splice{ownBytes(std::move(basic)), sourceRange(infoEnd, file.size() - infoEnd)};
+}
+
+std::optional<ByteRange> embeddedBitmapProfile(const ByteSource& file) {
+  const std::optional<BitmapHeader> bitmap = readBitmapHeader(file);
+  std::uint8_t colourSpace[4];
+  std::uint8_t profile[8];
+  if (!bitmap || bitmap->infoSize != kBitmapV5InfoSize || !file.read(kColourSpaceAt, colourSpace, 4) ||
+      littleEndian32(colourSpace) != kBitmapProfileEmbedded || !file.read(kProfileDataAt, profile, 8)) {
+    return std::nullopt;
+  }
+  const ByteRange range{std::uint64_t{kBitmapFileHeaderSize} + littleEndian32(profile),
+                        littleEndian32(profile + 4)};
+  if (range.size == 0 || !file.contains(range.at, range.size)) return std::nullopt;
+  return range;
 }
 
 }  // namespace imbrix

@@ -22,6 +22,9 @@ struct BitmapHeader {
 
 constexpr std::uint32_t kBitmapFileHeaderSize = 14;
 constexpr std::uint32_t kBitmapBasicInfoSize = 40;
+constexpr std::uint32_t kBitmapV5InfoSize = 124;
+// A V5 header's colour space when it embeds an ICC profile, 'MBED'.
+constexpr std::uint32_t kBitmapProfileEmbedded = 0x4D424544;
 // Where a 40-byte header's masks follow it, and a longer one holds them.
 constexpr std::uint32_t kBitmapMasksAt = kBitmapFileHeaderSize + kBitmapBasicInfoSize;
 
@@ -49,7 +52,12 @@ bool isLongerInfoSize(std::uint32_t size);
 //
 // Nothing is given (the file is read as it stands) when the file is not a
 // bitmap with one of those headers, or when its pixels are said to start
-// inside its header.
+// inside its header. A V5 header's embedded profile, for which the 40-byte
+// header has no field, is read apart (embeddedBitmapProfile).
 std::optional<Splice> withBasicInfoHeader(const ByteSource& file);
+
+// Where the ICC profile embedded in a V5 header lies ('MBED'). Nothing when
+// the header is no V5 one, embeds no profile or names one outside the file.
+std::optional<ByteRange> embeddedBitmapProfile(const ByteSource& file);
 
 }  // namespace imbrix

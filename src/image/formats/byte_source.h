@@ -8,6 +8,12 @@ namespace imbrix {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// Where a range of bytes lies in a source.
+struct ByteRange {
+  std::uint64_t at;
+  std::uint64_t size;
+};
+
 // Bytes that a container reader (or a check made before the library reads a
 // file) may only ask for within bounds: every read names its offset and
 // length and fails, rather than reading short, when the range runs past the

@@ -99,6 +99,26 @@ std::optional<DeclaredSize> declaredIconSize(const ByteSource& file, const IconE
   return size;
 }
 
+std::vector<std::uint64_t> nonZeroReservedIconFields(const ByteSource& file) {
+  // In a bitmap header: the horizontal and vertical resolution, then after
+  // the count of colours used, that of the important ones.
+  constexpr std::uint64_t kReservedFieldsAt[] = {24, 28, 36};
+  std::vector<std::uint64_t> fields;
+  const std::optional<IconDirectory> directory = readIconDirectory(file);
+  if (!directory) return fields;
+  for (const IconEntry& entry : directory->entries) {
+    const std::optional<IconImageStart> start = readIconImageStart(file, entry);
+    if (!start || start->png) continue;
+    for (const std::uint64_t at : kReservedFieldsAt) {
+      std::uint8_t field[4];
+      if (file.read(entry.dataOffset + at, field, sizeof field) && littleEndian32(field) != 0) {
+        fields.push_back(entry.dataOffset + at);
+      }
+    }
+  }
+  return fields;
+}
+
 bool IconMask::hidesAnyPixel() const {
   for (std::uint32_t row = 0; row < height; ++row) {
     for (std::uint32_t x = 0; x < width; ++x) {

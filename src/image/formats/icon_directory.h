@@ -85,6 +85,12 @@ struct IconMask {
 // the mask does not lie wholly inside the entry's data.
 std::optional<IconMask> readIconMask(const ByteSource& file, const IconEntry& entry);
 
+// Where the fields of the icon's bitmap entries that the format asks to be
+// zero (the resolution and the count of important colours of each bitmap
+// header; icotool warns about any other value) hold something else, each a
+// field of four bytes. None when the file is no icon.
+std::vector<std::uint64_t> nonZeroReservedIconFields(const ByteSource& file);
+
 // The header and records of a directory of `entries`, each record as
 // stored but for its data size and offset, which are the entry's.
 Bytes iconDirectoryBytes(std::uint16_t kind, const std::vector<IconEntry>& entries);

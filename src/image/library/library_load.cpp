@@ -10,6 +10,7 @@
 #include "image/formats/targa_header.h"
 #include "image/formats/targa_rewrite.h"
 #include "image/formats/tiff_directory.h"
+#include "image/library/embedded_profile.h"
 #include "image/library/icon_mask.h"
 #include "image/library/source_stream.h"
 #include "image/library/targa_grey_alpha.h"
@@ -130,12 +131,23 @@ ImagePtr loadTiff(const ByteSource& file, int flags) {
   return loadFromSource(FIF_TIFF, file, flags);
 }
 
+// The image with the ICC profile its file embeds, which the library's
+// reader left out (embedded_profile.h), when its pixels were decoded.
+ImagePtr withEmbeddedProfile(ImagePtr image, const ByteSource& file, int flags,
+                             void (*take)(const ByteSource&, FIBITMAP*)) {
+  if ((flags & FIF_LOAD_NOPIXELS) == 0) take(file, image.get());
+  return image;
+}
+
 }  // namespace
 
 ImagePtr loadWithLibrary(FREE_IMAGE_FORMAT format, const ByteSource& file, int requestedFlags) {
   const int flags = readerFlags(format, requestedFlags);
   switch (format) {
-    case FIF_BMP: return loadBitmap(file, flags);
+    case FIF_BMP:
+      return withEmbeddedProfile(loadBitmap(file, flags), file, flags, takeBitmapProfile);
+    case FIF_PNG:
+      return withEmbeddedProfile(loadFromSource(format, file, flags), file, flags, takePngProfile);
     case FIF_ICO: return loadIcon(file, flags);
     case FIF_TARGA: return loadTarga(file, flags);
     case FIF_TIFF: return loadTiff(file, flags);

@@ -1,7 +1,10 @@
 #include "image/library/tiff_metadata.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
+
+#include "image/formats/tiff_orientation.h"
 
 namespace imbrix {
 
@@ -9,6 +12,10 @@ namespace {
 
 // The tag numbers of the EXIF sub-directory (exposure, lens, flash, user
 // comment and the like), as opposed to the TIFF tags of a main directory.
+constexpr WORD kOrientationTag = 0x0112;
+constexpr char kOrientationKey[] = "Orientation";
+constexpr std::uint16_t kShownAsStored = 1;
+
 bool isExifOnlyTag(WORD tag) {
   return tag == 0x829A || tag == 0x829D || tag == 0x8822 || tag == 0x8824 ||
          (tag >= 0x8827 && tag <= 0x8828) || (tag >= 0x8830 && tag <= 0x8835) ||
@@ -34,6 +41,34 @@ void dropExifOnlyMainTags(FIBITMAP* image) {
   for (const std::string& key : doomed) {
     FreeImage_SetMetadata(FIMD_EXIF_MAIN, image, key.c_str(), nullptr);
   }
+}
+
+void takeTiffOrientation(const ByteSource& tiff, FIBITMAP* image) {
+  if (image == nullptr) return;
+  const std::optional<std::uint16_t> orientation = tiffOrientation(tiff);
+  if (!orientation || *orientation == kShownAsStored) return;
+  FITAG* tag = FreeImage_CreateTag();
+  if (tag == nullptr) return;
+  WORD value = *orientation;
+  FreeImage_SetTagKey(tag, kOrientationKey);
+  FreeImage_SetTagID(tag, kOrientationTag);
+  FreeImage_SetTagType(tag, FIDT_SHORT);
+  FreeImage_SetTagCount(tag, 1);
+  FreeImage_SetTagLength(tag, sizeof value);
+  FreeImage_SetTagValue(tag, &value);
+  FreeImage_SetMetadata(FIMD_EXIF_MAIN, image, kOrientationKey, tag);
+  FreeImage_DeleteTag(tag);
+}
+
+std::optional<ByteEdit> orientationEdit(FIBITMAP* image, const ByteSource& written) {
+  FITAG* tag = nullptr;
+  if (FreeImage_GetMetadata(FIMD_EXIF_MAIN, image, kOrientationKey, &tag) == FALSE ||
+      FreeImage_GetTagType(tag) != FIDT_SHORT || FreeImage_GetTagCount(tag) != 1) {
+    return std::nullopt;
+  }
+  const auto orientation = *static_cast<const WORD*>(FreeImage_GetTagValue(tag));
+  if (orientation == kShownAsStored) return std::nullopt;
+  return tiffOrientationEdit(written, orientation);
 }
 
 }  // namespace imbrix
