@@ -34,10 +34,10 @@ ImagePtr narrowTo8BitsPerChannel(ImagePtr image) {
 // writes every day, and reads the TIFF pages they refuse without them.
 ImagePtr readAsOtherReadersDo(FREE_IMAGE_FORMAT format, const TiffPageFacts& tiff,
                               const InputFile& input) {
-  if (tiff.readWithoutTheLibrary(0)) return readTiffPageSamples(input.bytes(), 0);
+  if (tiff.readWithoutTheLibrary(0)) return readTiffPageSamples(input.bytes());
   ImagePtr image = loadWithLibrary(format, input.bytes(), 0);
   if (image && format == FIF_BMP) readUnusedAlphaAsOpaque(image.get());
-  return mendTiffPage(tiff, std::move(image), input);
+  return mendTiffPage(tiff, std::move(image), input.bytes());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "image/formats/icon_directory.h"
 #include "image/formats/splice.h"
 #include "image/formats/tiff_directory.h"
+#include "image/formats/tiff_rewrite.h"
 #include "image/library/library_load.h"
 #include "image/library/tiff_page_facts.h"
 

@@ -2,6 +2,7 @@
 
 #include <FreeImage.h>
 
+#include <cstddef>
 #include <optional>
 #include <vector>
 
@@ -73,12 +74,15 @@ class PageReader {
   void reset() { file_.reset(); }
 
  private:
+  // What the page's directory declares; nothing where it does not say.
+  std::optional<DeclaredSize> declaredSize(std::size_t index) const;
+
   FREE_IMAGE_FORMAT format_;
   const InputFile& input_;
   MultipageFile file_;
   PageDirectory directory_;
-  std::vector<DeclaredSize> declared_;
-  TiffPageFacts facts_;
+  std::vector<DeclaredSize> iconSizes_;
+  TiffPageFacts facts_;  // of every page of a TIFF, each directory read once
 };
 
 }  // namespace imbrix

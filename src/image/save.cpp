@@ -15,7 +15,7 @@
 #include "image/files/spliced_file.h"
 #include "image/files/write_all.h"
 #include "image/formats/byte_source.h"
-#include "image/formats/tiff_directory.h"
+#include "image/formats/tiff_rewrite.h"
 #include "image/library/tiff_metadata.h"
 
 namespace imbrix {
@@ -43,7 +43,7 @@ class EncoderStream {
     return !failed_;
   }
 
-  // Puts the fields the library's TIFF writer leaves out (tiff_directory.h)
+  // Puts the fields the library's TIFF writer leaves out (tiff_rewrite.h)
   // into what it wrote; for after the encoder's last write has been flushed.
   // False once any write failed.
   bool completeTiff() {

@@ -61,20 +61,24 @@ TiffPageFacts::TiffPageFacts(FREE_IMAGE_FORMAT format, const ByteSource& file, s
 TiffPageFacts::TiffPageFacts(const ByteSource& file, const std::optional<TiffChain>& chain,
                              std::size_t upTo) {
   if (!chain) return;
-  pages_ = tiffPageCodings(file, *chain, upTo);
+  pages_ = readTiffPageCodings(file, *chain, upTo);
+  coded_ = static_cast<std::size_t>(
+      std::find_if(pages_.begin(), pages_.end(),
+                   [](const TiffPageCoding& page) { return !page.codingRead; }) -
+      pages_.begin());
 }
 
 bool TiffPageFacts::faxCoded(std::size_t pageNumber) const {
-  return pageNumber < count() && isFaxCoding(pages_[pageNumber].compression);
+  return pageNumber < coded_ && isFaxCoding(pages_[pageNumber].compression);
 }
 
 std::optional<DeclaredSize> TiffPageFacts::declaredSize(std::size_t pageNumber) const {
-  if (pageNumber >= count()) return std::nullopt;
+  if (pageNumber >= pages_.size()) return std::nullopt;
   return pages_[pageNumber].declared;
 }
 
 bool TiffPageFacts::readWithoutTheLibrary(std::size_t pageNumber) const {
-  if (pageNumber >= count()) return false;
+  if (pageNumber >= coded_) return false;
   const TiffPageCoding& page = pages_[pageNumber];
   const unsigned colours = colourSamples(page);
   return colours > 0 && page.samplesPerPixel >= colours && page.bitsPerSample <= 16 &&
@@ -84,7 +88,7 @@ bool TiffPageFacts::readWithoutTheLibrary(std::size_t pageNumber) const {
 }
 
 void TiffPageFacts::takeColourMapHighBytes(FIBITMAP* page, std::size_t pageNumber) const {
-  if (pageNumber >= count() || pages_[pageNumber].photometric != kPalette ||
+  if (pageNumber >= coded_ || pages_[pageNumber].photometric != kPalette ||
       FreeImage_GetBPP(page) > 8) {
     return;
   }
@@ -105,7 +109,7 @@ void TiffPageFacts::takeColourMapHighBytes(FIBITMAP* page, std::size_t pageNumbe
 }
 
 bool TiffPageFacts::holdsGreyAndAlpha(std::size_t pageNumber) const {
-  if (pageNumber >= count()) return false;
+  if (pageNumber >= coded_) return false;
   const TiffPageCoding& page = pages_[pageNumber];
   const bool grey = page.photometric == kMinIsWhite || page.photometric == kMinIsBlack;
   // Unspecified (0), associated (1) or unassociated (2): an unspecified
@@ -117,14 +121,14 @@ bool TiffPageFacts::holdsGreyAndAlpha(std::size_t pageNumber) const {
 }
 
 bool TiffPageFacts::associatesAlpha(std::size_t pageNumber) const {
-  if (pageNumber >= count() || pages_[pageNumber].firstExtra != 1) return false;
+  if (pageNumber >= coded_ || pages_[pageNumber].firstExtra != 1) return false;
   const TiffPageCoding& page = pages_[pageNumber];
   const bool rgba = page.photometric == kRgb && page.samplesPerPixel == 4;
   return rgba || holdsGreyAndAlpha(pageNumber);
 }
 
 void TiffPageFacts::dropUndeclaredTransparency(FIBITMAP* page, std::size_t pageNumber) const {
-  if (pageNumber >= count() || pages_[pageNumber].declaresSamplesPerPixel) return;
+  if (pageNumber >= coded_ || pages_[pageNumber].declaresSamplesPerPixel) return;
   if (FreeImage_GetBPP(page) == 8 && FreeImage_GetTransparencyCount(page) > 0) {
     FreeImage_SetTransparencyTable(page, nullptr, 0);
   }

@@ -216,12 +216,13 @@ class PixelReader {
     const auto at8 = [&](unsigned which) {
       return eightBits(band.sample(y, x, which), layout_.bits);
     };
+    const auto straight = [&](unsigned which) { return straightSample(band, y, x, which); };
     Colour colour{};
     switch (layout_.photometric) {
-      case PHOTOMETRIC_MINISWHITE: colour.fill(static_cast<BYTE>(255 - at8(0))); break;
-      case PHOTOMETRIC_MINISBLACK: colour.fill(at8(0)); break;
+      case PHOTOMETRIC_MINISWHITE: colour.fill(static_cast<BYTE>(255 - straight(0))); break;
+      case PHOTOMETRIC_MINISBLACK: colour.fill(straight(0)); break;
       case PHOTOMETRIC_PALETTE: colour = palette_[band.sample(y, x, 0)]; break;
-      case PHOTOMETRIC_RGB: colour = {at8(0), at8(1), at8(2)}; break;
+      case PHOTOMETRIC_RGB: colour = {straight(0), straight(1), straight(2)}; break;
       default: {
         const BYTE black = at8(3);
         colour = {printed(at8(0), black), printed(at8(1), black), printed(at8(2), black)};
@@ -233,13 +234,34 @@ class PixelReader {
     if (!layout_.alpha) return;
     const BYTE alpha = at8(layout_.colours);
     to[FI_RGBA_ALPHA] = alpha;
-    if (!layout_.associated) return;
+    if (!layout_.associated || storesColourSamples()) return;
+    // A palette's colours and those printed from inks are no samples of
+    // their own: the alpha is taken out of the colours they show.
     for (const int channel : {FI_RGBA_RED, FI_RGBA_GREEN, FI_RGBA_BLUE}) {
       to[channel] = unassociated(to[channel], alpha);
     }
   }
 
  private:
+  bool storesColourSamples() const {
+    return layout_.photometric == PHOTOMETRIC_MINISWHITE ||
+           layout_.photometric == PHOTOMETRIC_MINISBLACK || layout_.photometric == PHOTOMETRIC_RGB;
+  }
+
+  // Colour sample `which` as stored, at 8 bits, associated alpha taken out
+  // of it: at the samples' own 16 bits where they have them, as from the
+  // library's own 16-bit RGBA, and at 8 bits otherwise.
+  BYTE straightSample(const Band& band, std::uint32_t y, std::uint32_t x, unsigned which) const {
+    const unsigned value = band.sample(y, x, which);
+    if (!layout_.associated) return eightBits(value, layout_.bits);
+    const unsigned alpha = band.sample(y, x, layout_.colours);
+    if (layout_.bits == 16) {
+      return static_cast<BYTE>(
+          unassociated(static_cast<std::uint16_t>(value), static_cast<std::uint16_t>(alpha)) >> 8);
+    }
+    return unassociated(eightBits(value, layout_.bits), eightBits(alpha, layout_.bits));
+  }
+
   const Layout& layout_;
   std::vector<Colour> palette_;
 };
@@ -277,13 +299,9 @@ void takeProfile(TIFF* tiff, const Layout& layout, FIBITMAP* image) {
 
 }  // namespace
 
-ImagePtr readTiffPageSamples(const ByteSource& file, std::size_t pageNumber) {
-  // Named as the library's own reader names the files it is handed, so that
-  // libtiff's reports read the same whichever of the two reads the page.
-  const TiffReader tiff(file, "");
-  if (tiff.get() == nullptr || TIFFSetDirectory(tiff.get(), static_cast<tdir_t>(pageNumber)) == 0) {
-    return nullptr;
-  }
+ImagePtr readTiffPageSamples(const ByteSource& page) {
+  const TiffReader tiff(page);
+  if (tiff.get() == nullptr) return nullptr;
   const std::optional<Layout> layout = readLayout(tiff.get());
   if (!layout) return nullptr;
   std::vector<Colour> palette;
