@@ -62,6 +62,7 @@ PageReader::PageReader(FREE_IMAGE_FORMAT format, const InputFile& input)
       facts_(input.bytes(), directory_.tiff) {}
 
 bool PageReader::directoryAgreesWith(int pageCount) const {
+  if (directory_.tiff) return pageCount > 0 || directory_.pageCount == 0;
   return format_ != FIF_ICO ||
          (directory_.complete() && directory_.pageCount == static_cast<std::size_t>(pageCount));
 }

@@ -53,7 +53,8 @@ class PageReader {
   int libraryPageCount() const { return FreeImage_GetPageCount(file_.get()); }
   // False for an icon whose directory cannot be followed or lists another
   // number of images than `pageCount`: its page files are written from the
-  // entries' own bytes.
+  // entries' own bytes. False too for a TIFF whose chain holds pages where
+  // the library finds none: it could not open the file.
   bool directoryAgreesWith(int pageCount) const;
 
   // What fail() prints before the file's name when the page declares a size
