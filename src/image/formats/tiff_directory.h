@@ -64,6 +64,7 @@ constexpr std::uint16_t kLogLuv = 32845;
 
 // Sample formats.
 constexpr std::uint16_t kUnsignedSamples = 1;
+constexpr std::uint16_t kSignedSamples = 2;
 
 // Numbers and offsets as a TIFF of `format` stores them.
 class TiffNumbers {

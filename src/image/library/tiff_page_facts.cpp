@@ -51,6 +51,16 @@ unsigned colourSamples(const TiffPageCoding& page) {
   }
 }
 
+// FreeImage 3.18 reads signed 16-bit grey (GeoTIFF elevation bands) as an
+// image of signed samples, which no operation takes at 8 bits per channel.
+// Other readers disagree on it: ImageMagick maps the signed range onto the
+// unsigned one, GraphicsMagick takes the bits as unsigned, libvips and Pillow
+// keep the signed values and clip them to 0 at 8 bits; on min-is-white they
+// disagree further, and that stays with the library.
+bool holdsSignedGrey(const TiffPageCoding& page) {
+  return page.photometric == kMinIsBlack && page.samplesPerPixel == 1 && page.bitsPerSample == 16;
+}
+
 }  // namespace
 
 TiffPageFacts::TiffPageFacts(FREE_IMAGE_FORMAT format, const ByteSource& file, std::size_t upTo) {
@@ -80,9 +90,10 @@ std::optional<DeclaredSize> TiffPageFacts::declaredSize(std::size_t pageNumber) 
 bool TiffPageFacts::readWithoutTheLibrary(std::size_t pageNumber) const {
   if (pageNumber >= coded_) return false;
   const TiffPageCoding& page = pages_[pageNumber];
+  if (page.sampleFormat == kSignedSamples) return holdsSignedGrey(page);
   const unsigned colours = colourSamples(page);
   return colours > 0 && page.samplesPerPixel >= colours && page.bitsPerSample <= 16 &&
-         page.sampleFormat == 1 &&
+         page.sampleFormat == kUnsignedSamples &&
          (!libraryTakesSampleWidth(*page.photometric, page.bitsPerSample) ||
           libraryMisreadsInks(page));
 }

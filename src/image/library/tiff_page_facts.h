@@ -44,8 +44,10 @@ class TiffPageFacts {
   // 16-bit palette. True for such a page of unsigned samples of up to 16
   // bits, grey, RGB, palette or CMYK, which the tool reads without the library
   // (tiff_samples.h), so that the library's refusal is never printed for it,
-  // for an 8-bit CMYK page, whose colours the library truncates, and for a
-  // CMYK page with alpha, which it refuses.
+  // for an 8-bit CMYK page, whose colours the library truncates, for a CMYK
+  // page with alpha, which it refuses, and for a page of signed 16-bit grey
+  // (min-is-black, one sample), which it reads as signed samples no
+  // operation takes.
   bool readWithoutTheLibrary(std::size_t pageNumber) const;
 
   // FreeImage 3.18 brings a 16-bit colour map to 8 bits as v * 255 / 65535,

@@ -29,6 +29,7 @@ struct Layout {
   unsigned colours = 1;   // the samples of a pixel's colour; the next is its alpha
   bool alpha = false;
   bool associated = false;
+  bool signedSamples = false;   // 16-bit grey, its range shown as unsigned
   std::uint32_t bandRows = 0;   // of a strip or a row of tiles
   std::uint32_t tileWidth = 0;  // 0 for strips
 
@@ -66,8 +67,10 @@ std::optional<Layout> readLayout(TIFF* tiff) {
   layout.separate = planar == PLANARCONFIG_SEPARATE;
   layout.colours = coloursOf(layout.photometric);
   const bool cmyk = layout.photometric != PHOTOMETRIC_SEPARATED || inks == INKSET_CMYK;
+  layout.signedSamples = format == SAMPLEFORMAT_INT && layout.bits == 16 && layout.samples == 1 &&
+                         layout.photometric == PHOTOMETRIC_MINISBLACK;
   if (layout.width == 0 || layout.height == 0 || layout.bits == 0 || layout.bits > 16 ||
-      format != SAMPLEFORMAT_UINT || layout.colours == 0 || !cmyk ||
+      (format != SAMPLEFORMAT_UINT && !layout.signedSamples) || layout.colours == 0 || !cmyk ||
       layout.samples < layout.colours) {
     return std::nullopt;
   }
@@ -140,7 +143,8 @@ struct RowSamples {
     if (bits == 16) {
       std::uint16_t value = 0;
       std::memcpy(&value, row + index * 2, 2);
-      return value;
+      // -32768 to 32767 shown as 0 to 65535, as ImageMagick shows them.
+      return layout.signedSamples ? value ^ 0x8000u : value;
     }
     const std::uint64_t bit = index * bits;
     const unsigned skip = static_cast<unsigned>(bit % 8);
