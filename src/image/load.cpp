@@ -32,12 +32,12 @@ ImagePtr narrowTo8BitsPerChannel(ImagePtr image) {
 
 // Mends what FreeImage 3.18's readers make of files that other software
 // writes every day, and reads the TIFF pages they refuse without them.
-ImagePtr readAsOtherReadersDo(FREE_IMAGE_FORMAT format, const TiffPageFacts& tiff,
+ImagePtr readAsOtherReadersDo(FREE_IMAGE_FORMAT format, const TiffPageFacts& facts,
                               const InputFile& input) {
-  if (tiff.readWithoutTheLibrary(0)) return readTiffPageSamples(input.bytes());
+  if (facts.readWithoutTheLibrary(0)) return readTiffPageSamples(input.bytes());
   ImagePtr image = loadWithLibrary(format, input.bytes(), 0);
   if (image && format == FIF_BMP) readUnusedAlphaAsOpaque(image.get());
-  return mendTiffPage(tiff, std::move(image), input.bytes());
+  return mendTiffPage(facts, std::move(image), input.bytes());
 }
 
 }  // namespace
@@ -48,7 +48,7 @@ LoadResult loadImage(FREE_IMAGE_FORMAT format, const InputFile& input) {
   result.failure = admission.failure;
   if (result.failure != nullptr) return result;
 
-  ImagePtr image = readAsOtherReadersDo(format, admission.tiff, input);
+  ImagePtr image = readAsOtherReadersDo(format, admission.pageFacts, input);
   if (image) result.image = narrowTo8BitsPerChannel(std::move(image));
   if (!result.image) result.failure = kLoadFailed;
   return result;

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "cli/messages.h"
-#include "image/in_place.h"
+#include "image/dropped_pages.h"
 #include "image/input_file.h"
 #include "image/load.h"
 #include "image/ownership.h"

@@ -49,23 +49,23 @@ ImagePtr readGreyAndAlpha(const ByteSource& pageBytes, FIBITMAP* delivered) {
 
 }  // namespace
 
-MendedTiffPage mendTiffPage(const TiffPageFacts& directories, FIBITMAP* page,
-                            const ByteSource& pageBytes, std::size_t pageNumber) {
-  directories.dropUndeclaredTransparency(page, pageNumber);
-  directories.takeColourMapHighBytes(page, pageNumber);
+MendedTiffPage mendTiffPage(const TiffPageFacts& facts, FIBITMAP* page, const ByteSource& pageBytes,
+                            std::size_t pageNumber) {
+  facts.dropUndeclaredTransparency(page, pageNumber);
+  facts.takeColourMapHighBytes(page, pageNumber);
   MendedTiffPage mended;
-  if (directories.holdsGreyAndAlpha(pageNumber)) {
+  if (facts.holdsGreyAndAlpha(pageNumber)) {
     mended.replacement = readGreyAndAlpha(pageBytes, page);
     mended.unreadable = !mended.replacement;
-  } else if (directories.associatesAlpha(pageNumber)) {
+  } else if (facts.associatesAlpha(pageNumber)) {
     unassociateAlpha(page);
   }
   return mended;
 }
 
-ImagePtr mendTiffPage(const TiffPageFacts& directories, ImagePtr image, const ByteSource& file) {
+ImagePtr mendTiffPage(const TiffPageFacts& facts, ImagePtr image, const ByteSource& file) {
   if (!image) return image;
-  MendedTiffPage mended = mendTiffPage(directories, image.get(), file, 0);
+  MendedTiffPage mended = mendTiffPage(facts, image.get(), file, 0);
   if (mended.unreadable) return nullptr;
   return mended.replacement ? std::move(mended.replacement) : std::move(image);
 }

@@ -30,11 +30,11 @@ struct MendedTiffPage {
   ImagePtr replacement;     // the page read anew, where the library's image cannot be mended
   bool unreadable = false;  // the page's samples could not be read anew
 };
-MendedTiffPage mendTiffPage(const TiffPageFacts& directories, FIBITMAP* page,
-                            const ByteSource& pageBytes, std::size_t pageNumber);
+MendedTiffPage mendTiffPage(const TiffPageFacts& facts, FIBITMAP* page, const ByteSource& pageBytes,
+                            std::size_t pageNumber);
 
 // The same for the first page of `file`, loaded as a single image: the image
 // to go on with, null when it could not be read.
-ImagePtr mendTiffPage(const TiffPageFacts& directories, ImagePtr image, const ByteSource& file);
+ImagePtr mendTiffPage(const TiffPageFacts& facts, ImagePtr image, const ByteSource& file);
 
 }  // namespace imbrix
