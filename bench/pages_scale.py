@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """How -m and -a scale with the pages of a TIFF and the size of the file.
 
--m: the cost of a page at 50 and at 3000 pages, -m of a 5000-page TIFF, and a
-page of -m against decoding that page alone (decode_pages.cpp over the
-pages split out by tiffsplit). -a: building a 150-page TIFF of 512 x 512
+-m: the cost of a page at 50 and at 3000 pages, of RGB pages and of grey and
+alpha pages (which the tool reads anew through libtiff), -m of a 5000-page
+TIFF, and a page of -m against decoding that page alone (decode_pages.cpp
+over the pages split out by tiffsplit). -a: building a 150-page TIFF of 512 x 512
 pages one -a at a time against `tiffcp -a` followed by `sync` of the file each
 time, and -a onto a 480 MB TIFF against -a onto a 1 MB one. Runs interleave;
 ratios are taken within a round and their median shown.
@@ -35,19 +36,24 @@ def run(argv, cwd):
     return wall, usage.ru_utime + usage.ru_stime
 
 
-def pillow_tiff(path, pages, side, compression):
+def pillow_tiff(path, pages, side, compression, mode="RGB"):
     script = (
         "import sys\nfrom PIL import Image\n"
-        "n, side, path, compression = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3], sys.argv[4]\n"
-        "frames = [Image.linear_gradient('L').resize((side, side)).convert('RGB')"
+        "n, side, path, compression, mode = (int(sys.argv[1]), int(sys.argv[2]), sys.argv[3],"
+        " sys.argv[4], sys.argv[5])\n"
+        "frames = [Image.linear_gradient('L').resize((side, side)).convert(mode)"
         ".rotate(i % 360) for i in range(n)]\n"
         "frames[0].save(path, save_all=True, append_images=frames[1:], compression=compression)\n")
-    subprocess.run(["/usr/bin/python3", "-c", script, str(pages), str(side), path, compression],
-                   check=True)
+    subprocess.run(["/usr/bin/python3", "-c", script, str(pages), str(side), path, compression,
+                    mode], check=True)
 
 
 def workloads():
     os.makedirs(WORK, exist_ok=True)
+    for pages in (50, 3000):  # grey and alpha, rotated: alpha 0 in the corners
+        path = os.path.join(WORK, f"la{pages}.tif")
+        if not os.path.exists(path):
+            pillow_tiff(path, pages, 64, "tiff_lzw", "LA")
     made = os.path.join(WORK, "made")
     if os.path.exists(made):
         return
@@ -84,15 +90,23 @@ def split_pages(imbrix, floor, rounds):
     pages = sorted(os.path.join(WORK, "split3000", name)
                    for name in os.listdir(os.path.join(WORK, "split3000")))
     scale, floor_ratio, floor_cpu, per50, per3000 = [], [], [], [], []
+    grey_scale, grey_per3000, grey_to_rgb = [], [], []
     for round_ in range(rounds):
         at50 = run([imbrix, "-ftif", "-m", os.path.join(WORK, "m50.tif"), "p", ".tif"],
                    fresh(out))
         at3000 = run([imbrix, "-ftif", "-m", os.path.join(WORK, "m3000.tif"), "p", ".tif"],
                      fresh(out))
+        grey50 = run([imbrix, "-ftif", "-m", os.path.join(WORK, "la50.tif"), "p", ".tif"],
+                     fresh(out))
+        grey3000 = run([imbrix, "-ftif", "-m", os.path.join(WORK, "la3000.tif"), "p", ".tif"],
+                       fresh(out))
         alone = run([floor] + pages, WORK)
         per50.append(at50[0] / 50)
         per3000.append(at3000[0] / 3000)
         scale.append((at3000[0] / 3000) / (at50[0] / 50))
+        grey_per3000.append(grey3000[0] / 3000)
+        grey_scale.append((grey3000[0] / 3000) / (grey50[0] / 50))
+        grey_to_rgb.append(grey3000[0] / at3000[0])
         floor_ratio.append(at3000[0] / alone[0])
         floor_cpu.append(at3000[1] / alone[1])
     at5000 = run([imbrix, "-ftif", "-m", os.path.join(WORK, "m5000.tif"), "p", ".tif"],
@@ -100,6 +114,9 @@ def split_pages(imbrix, floor, rounds):
     shutil.rmtree(out)
     print(f"-m page at 50 pages: {statistics.median(per50) * 1e3:.2f} ms, at 3000 pages: "
           f"{statistics.median(per3000) * 1e3:.2f} ms, ratio {statistics.median(scale):.3f}")
+    print(f"-m grey+alpha page at 3000 pages: {statistics.median(grey_per3000) * 1e3:.2f} ms, "
+          f"against one at 50 pages {statistics.median(grey_scale):.3f}, "
+          f"against an RGB page at 3000 pages {statistics.median(grey_to_rgb):.3f}")
     print(f"-m of 5000 pages: {at5000[0]:.2f} s (CPU {at5000[1]:.2f} s)")
     print(f"-m page at 3000 pages against decoding it alone: {statistics.median(floor_ratio):.3f}"
           f" (CPU time {statistics.median(floor_cpu):.3f})")

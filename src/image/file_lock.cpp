@@ -1,21 +1,10 @@
 #include "image/file_lock.h"
 
 #include <sys/file.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 
 namespace imbrix {
-
-namespace {
-
-bool stillNamedBy(const char* path, const InputFile& file) {
-  struct stat current;
-  return stat(path, &current) == 0 &&
-         FileIdentity{current.st_dev, current.st_ino} == file.identity();
-}
-
-}  // namespace
 
 FileLock::FileLock(const char* path, InputFile::Access access) {
   for (;;) {
@@ -29,7 +18,7 @@ FileLock::FileLock(const char* path, InputFile::Access access) {
     // file while this one waited: the lock must be on the file now there,
     // and that is the file to read. Opening it closes the old one.
     if (result != 0) return;
-    if (stillNamedBy(path, *file_)) {
+    if (file_->isNamedBy(path)) {
       file_->takeCurrentSize();
       return;
     }

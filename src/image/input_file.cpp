@@ -47,4 +47,9 @@ InputFile::~InputFile() {
   if (descriptor_ >= 0) close(descriptor_);
 }
 
+bool InputFile::isNamedBy(const char* name) const {
+  struct stat info;
+  return regular() && stat(name, &info) == 0 && FileIdentity{info.st_dev, info.st_ino} == identity_;
+}
+
 }  // namespace imbrix

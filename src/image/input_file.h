@@ -51,6 +51,9 @@ class InputFile {
   int descriptor() const { return descriptor_; }
   // True when the descriptor was opened for writing as well.
   bool writable() const { return writable_; }
+  // True when `name`, looked up now, leads to this very regular file,
+  // whatever the spelling and the links on the way.
+  bool isNamedBy(const char* name) const;
   // Bounded by the size the file had when it was opened; empty unless it is
   // a regular file.
   const ByteSource& bytes() const { return bytes_; }

@@ -35,15 +35,15 @@ ImagePtr narrowTo8BitsPerChannel(ImagePtr image) {
 
 // Mends what FreeImage 3.18's readers make of files that other software
 // writes every day, and reads the TIFF pages they refuse without them.
-ImagePtr readAsOtherReadersDo(FREE_IMAGE_FORMAT format, const TiffPageFacts& tiff,
+ImagePtr readAsOtherReadersDo(FREE_IMAGE_FORMAT format, const TiffPageFacts& facts,
                               const InputFile& input) {
   ImagePtr image;
-  if (tiff.readWithoutTheLibrary(0)) {
-    image = readTiffPageSamples(input.bytes(), 0);
+  if (facts.readWithoutTheLibrary(0)) {
+    image = readTiffPageSamples(input.bytes());
   } else {
     image = loadWithLibrary(format, input.bytes(), 0);
     if (image && format == FIF_BMP) readUnusedAlphaAsOpaque(image.get());
-    image = mendTiffPage(tiff, std::move(image), input);
+    image = mendTiffPage(facts, std::move(image), input.bytes());
   }
   if (format == FIF_TIFF) takeTiffOrientation(input.bytes(), image.get());
   return image;
@@ -57,7 +57,7 @@ LoadResult loadImage(FREE_IMAGE_FORMAT format, const InputFile& input) {
   result.failure = admission.failure;
   if (result.failure != nullptr) return result;
 
-  ImagePtr image = readAsOtherReadersDo(format, admission.tiff, input);
+  ImagePtr image = readAsOtherReadersDo(format, admission.pageFacts, input);
   if (image) result.image = narrowTo8BitsPerChannel(std::move(image));
   if (!result.image) result.failure = kLoadFailed;
   return result;

@@ -80,10 +80,20 @@ PageJoiner::PageJoiner(FREE_IMAGE_FORMAT format, const InputFile& file)
   joinable_ = true;
 }
 
-bool PageJoiner::encode(FIBITMAP* page) {
+bool PageJoiner::encode(FIBITMAP* page, const InputFile& pageFile) {
   noteFileInProgress(file_.name());
+  if (former_.tiff) {
+    // Its strips or tiles as they are, with the rules of a split's page
+    // copy: the page keeps its compression and skips an encoding.
+    tiffPage_ = buildTiffAppendix(pageFile.bytes(), former_.tiff->format, file_.bytes().size());
+    if (tiffPage_) return true;
+  }
   page_.emplace(format_, page, encodingFlags(former_, page));
-  return page_->encoded();
+  if (!page_->encoded()) return false;
+  if (former_.tiff) {
+    tiffPage_ = buildTiffAppendix(page_->bytes(), former_.tiff->format, file_.bytes().size());
+  }
+  return true;
 }
 
 bool PageJoiner::join(const InputFile& pageFile) {
@@ -95,11 +105,10 @@ bool PageJoiner::join(const InputFile& pageFile) {
 // then points at the new one.
 bool PageJoiner::joinToTiff() {
   const TiffChain& former = *former_.tiff;
-  const std::optional<TiffAppendix> appendix =
-      buildTiffAppendix(page_->bytes(), former.format, file_.bytes().size());
-  if (!appendix) return false;
-  const ByteEdit link{former.lastLinkAt, tiffOffsetBytes(former.format, appendix->directoryOffset)};
-  return appendInPlace(file_, appendix->bytes, link, [&](const ByteSource& grown) {
+  if (!tiffPage_) return false;
+  const ByteEdit link{former.lastLinkAt,
+                      tiffOffsetBytes(former.format, tiffPage_->directoryOffset)};
+  return appendInPlace(file_, tiffPage_->bytes, link, [&](const ByteSource& grown) {
     return holdsPages(FIF_TIFF, grown, former_.pageCount + 1);
   });
 }
@@ -120,6 +129,7 @@ bool PageJoiner::joinToIcon(const InputFile& pageFile) {
 void PageJoiner::reset() {
   if (copy_) copy_->discard();
   page_.reset();
+  tiffPage_.reset();
 }
 
 }  // namespace imbrix

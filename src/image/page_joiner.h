@@ -6,6 +6,7 @@
 
 #include "image/admission/page_directory.h"
 #include "image/files/replacement.h"
+#include "image/formats/tiff_rewrite.h"
 #include "image/input_file.h"
 #include "image/save.h"
 
@@ -15,8 +16,9 @@ namespace imbrix {
 // multipage interface the library would rewrite the whole file at the close,
 // decoding and encoding every former page again, which loses what its
 // readers do not keep and costs time in proportion to the file. So only the
-// new page goes through the library's writer, and its encoding is joined to
-// the file's own bytes: a TIFF grows in place by the page (in_place_append.h),
+// new page is added to the file's own bytes, as the page file stores it
+// where it is a TIFF page that can be moved so, or as the library's writer
+// encodes it: a TIFF grows in place by the page (in_place_append.h),
 // an icon, whose directory at its start grows too, is written anew in a copy
 // beside it, which replaces it only once complete and read back. `file` is
 // the locked file the whole read-modify-write goes through. Failure paths
@@ -32,13 +34,15 @@ class PageJoiner {
   // made.
   explicit operator bool() const { return joinable_; }
 
-  // Encodes the page to be joined with the library's writer; false when the
-  // writer refused it.
-  bool encode(FIBITMAP* page);
+  // Makes the page to be joined of `page`, loaded from `pageFile`: for a
+  // TIFF, the page file's first page as it is stored, as a split writes page
+  // files, where it can be moved so (buildTiffAppendix); otherwise the
+  // library's encoding of `page`. False when the writer refused it.
+  bool encode(FIBITMAP* page, const InputFile& pageFile);
 
-  // Joins the encoded page to the file, `pageFile` being the file it was
-  // loaded from; true once the file holds it, read back with the reader that
-  // judged the former file.
+  // Joins the page made by encode() to the file, `pageFile` being the file
+  // it was loaded from; true once the file holds it, read back with the
+  // reader that judged the former file.
   bool join(const InputFile& pageFile);
 
   // Discards the copy and the encoding; for failure paths, which run no
@@ -54,6 +58,7 @@ class PageJoiner {
   PageDirectory former_;
   std::optional<Replacement> copy_;
   std::optional<EncodedPage> page_;
+  std::optional<TiffAppendix> tiffPage_;  // what a TIFF gains for the page
   bool joinable_ = false;
 };
 

@@ -6,7 +6,7 @@
 #include "image/admission/admission.h"
 #include "image/formats/byte_source.h"
 #include "image/formats/icon_directory.h"
-#include "image/formats/tiff_directory.h"
+#include "image/formats/tiff_rewrite.h"
 #include "image/library/library_load.h"
 #include "image/library/tiff_page_mend.h"
 #include "image/library/tiff_samples.h"
@@ -58,44 +58,50 @@ PageReader::PageReader(FREE_IMAGE_FORMAT format, const InputFile& input)
       input_(input),
       file_(openForReading(format, input)),
       directory_(file_ ? readPageDirectory(format, input.bytes()) : PageDirectory()),
-      declared_(declaredPageSizes(input.bytes(), directory_)),
+      iconSizes_(declaredIconSizes(input.bytes(), directory_)),
       facts_(input.bytes(), directory_.tiff) {}
 
 bool PageReader::directoryAgreesWith(int pageCount) const {
+  if (directory_.tiff) return pageCount > 0 || directory_.pageCount == 0;
   return format_ != FIF_ICO ||
          (directory_.complete() && directory_.pageCount == static_cast<std::size_t>(pageCount));
 }
 
+std::optional<DeclaredSize> PageReader::declaredSize(std::size_t index) const {
+  if (directory_.tiff) return facts_.declaredSize(index);
+  if (index < iconSizes_.size()) return iconSizes_[index];
+  return std::nullopt;
+}
+
 const char* PageReader::sizeRefusal(int pageNumber) const {
   const auto index = static_cast<std::size_t>(pageNumber);
-  if (index >= declared_.size()) return nullptr;
-  return judgeDeclaredSize(format_, declared_[index], input_.bytes().size(),
-                           facts_.faxCoded(index));
+  const std::optional<DeclaredSize> declared = declaredSize(index);
+  if (!declared) return nullptr;
+  return judgeDeclaredSize(format_, *declared, input_.bytes().size(), facts_.faxCoded(index));
 }
 
 PageImage PageReader::readPage(int pageNumber) {
-  const auto index = static_cast<std::size_t>(pageNumber);
-  const ByteSource& bytes = input_.bytes();
   PageImage page;
   if (format_ != FIF_TIFF) {
     page.lent_.emplace(file_.get(), pageNumber);
     if (!*page.lent_) return PageImage();
-  } else {
-    // Each page is read as the only page of a file of its own, so that the
-    // library walks no chain of directories to reach it (which made a split
-    // cost the square of the pages), and it reads only pages whose declared
-    // size was judged.
-    if (index >= declared_.size()) return PageImage();
-    page.alone_.emplace(bytes, tiffPageAlone(bytes, *directory_.tiff, index));
-    // A page the library's reader refuses is read without it.
-    if (facts_.readWithoutTheLibrary(index)) {
-      page.read_ = readTiffPageSamples(*page.alone_, 0);
-      return page;
-    }
-    page.read_ = loadWithLibrary(FIF_TIFF, *page.alone_, 0);
-    if (!page.read_) return PageImage();
+    return page;
   }
-  MendedTiffPage mended = mendTiffPage(facts_, page.get(), input_, index);
+  // Each page is read as the only page of a file of its own, so that neither
+  // the library nor libtiff walks the chain of directories to reach it, and
+  // only pages whose declared size was judged are read.
+  const auto index = static_cast<std::size_t>(pageNumber);
+  if (!declaredSize(index)) return PageImage();
+  const ByteSource& bytes = input_.bytes();
+  page.alone_.emplace(bytes, tiffPageAlone(bytes, *directory_.tiff, index));
+  // A page the library's reader refuses is read without it.
+  if (facts_.readWithoutTheLibrary(index)) {
+    page.read_ = readTiffPageSamples(*page.alone_);
+    return page;
+  }
+  page.read_ = loadWithLibrary(FIF_TIFF, *page.alone_, 0);
+  if (!page.read_) return PageImage();
+  MendedTiffPage mended = mendTiffPage(facts_, page.get(), *page.alone_, index);
   if (mended.unreadable) return PageImage();
   page.mended_ = std::move(mended.replacement);
   return page;

@@ -2,6 +2,7 @@
 
 #include <FreeImage.h>
 
+#include <cstddef>
 #include <optional>
 #include <vector>
 
@@ -52,7 +53,8 @@ class PageReader {
   int libraryPageCount() const { return FreeImage_GetPageCount(file_.get()); }
   // False for an icon whose directory cannot be followed or lists another
   // number of images than `pageCount`: its page files are written from the
-  // entries' own bytes.
+  // entries' own bytes. False too for a TIFF whose chain holds pages where
+  // the library finds none: it could not open the file.
   bool directoryAgreesWith(int pageCount) const;
 
   // What fail() prints before the file's name when the page declares a size
@@ -73,12 +75,15 @@ class PageReader {
   void reset() { file_.reset(); }
 
  private:
+  // What the page's directory declares; nothing where it does not say.
+  std::optional<DeclaredSize> declaredSize(std::size_t index) const;
+
   FREE_IMAGE_FORMAT format_;
   const InputFile& input_;
   MultipageFile file_;
   PageDirectory directory_;
-  std::vector<DeclaredSize> declared_;
-  TiffPageFacts facts_;
+  std::vector<DeclaredSize> iconSizes_;
+  TiffPageFacts facts_;  // of every page of a TIFF, each directory read once
 };
 
 }  // namespace imbrix

@@ -18,7 +18,7 @@
 #include "image/files/write_all.h"
 #include "image/formats/byte_source.h"
 #include "image/formats/icon_directory.h"
-#include "image/formats/tiff_directory.h"
+#include "image/formats/tiff_rewrite.h"
 #include "image/library/bitmap_v5_writer.h"
 #include "image/library/tiff_metadata.h"
 #include "image/ownership.h"
@@ -61,7 +61,7 @@ class EncoderStream {
     return !failed_;
   }
 
-  // Puts the fields the library's TIFF writer leaves out (tiff_directory.h)
+  // Puts the fields the library's TIFF writer leaves out (tiff_rewrite.h)
   // and the image's orientation (tiff_metadata.h) into what it wrote, as
   // completeIcon does.
   bool completeTiff(FIBITMAP* image) {

@@ -34,7 +34,7 @@ void appendPage(FREE_IMAGE_FORMAT source, const char* multipageFile, const char*
     release(joiner);
     fail(loaded.failure, singlePageFile);
   }
-  const bool encoded = joiner.encode(loaded.image.get());
+  const bool encoded = joiner.encode(loaded.image.get(), pageFile);
   release(loaded.image);
   if (!encoded || !joiner.join(pageFile)) {
     release(joiner);

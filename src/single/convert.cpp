@@ -1,7 +1,7 @@
 #include "single/convert.h"
 
 #include "cli/messages.h"
-#include "image/in_place.h"
+#include "image/dropped_pages.h"
 #include "image/input_file.h"
 #include "image/load.h"
 #include "image/ownership.h"

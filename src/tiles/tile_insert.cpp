@@ -5,7 +5,7 @@
 #include "cli/messages.h"
 #include "image/colour_profile.h"
 #include "image/file_lock.h"
-#include "image/in_place.h"
+#include "image/dropped_pages.h"
 #include "image/input_file.h"
 #include "image/load.h"
 #include "image/ownership.h"

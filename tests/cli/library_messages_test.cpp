@@ -38,10 +38,11 @@ TEST(LibraryMessages, EachIsPrintedOncePerRun) {
   EXPECT_EQ(convert.exitCode, 2);
   EXPECT_EQ(convert.out, kWidthZeroLines + "Error: Failed to load in.tif\n");
 
-  // The library reads the file's directory twice, opening and locking the page.
+  // The library reads the file's directory twice, opening and locking the
+  // page; it opens no page, and the split fails as for a file it cannot open.
   const RunResult split = runImbrix({"-ftif", "-m", "in.tif", "p", ".tif"}, dir.path());
-  EXPECT_EQ(split.exitCode, 0);
-  EXPECT_EQ(split.out, kWidthZeroLines);
+  EXPECT_EQ(split.exitCode, 2);
+  EXPECT_EQ(split.out, kWidthZeroLines + "Error: Failed to load multipage file in.tif\n");
 }
 
 // A relative name of nearly the system's path limit: `root`, nested folders

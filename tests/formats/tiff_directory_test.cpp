@@ -1,5 +1,5 @@
-// The TIFF directory reader and the appendix builder on small files made
-// byte by byte: what they refuse, and where the bytes of a moved page go.
+// The TIFF directory reader on small files made byte by byte: how far it
+// follows a chain, and what each directory declares.
 #include "image/formats/tiff_directory.h"
 
 #include <gtest/gtest.h>
@@ -16,9 +16,13 @@ TiffChain chainOf(const Bytes& file) {
   return chain.value_or(TiffChain{});
 }
 
-std::optional<TiffAppendix> appendixOf(const Bytes& page, const TiffFormat& target,
-                                       std::uint64_t end) {
-  return buildTiffAppendix(MemorySource(page.data(), page.size()), target, end);
+std::vector<DeclaredSize> declaredSizes(const Bytes& file, const TiffChain& chain) {
+  std::vector<DeclaredSize> sizes;
+  for (const TiffPageCoding& page :
+       readTiffPageCodings(MemorySource(file.data(), file.size()), chain)) {
+    sizes.push_back(page.declared);
+  }
+  return sizes;
 }
 
 TEST(TiffChain, IsFollowedToItsEndOrMarkedIncomplete) {
@@ -53,8 +57,7 @@ TEST(TiffChain, DeclaredSizesStopAtTheFirstUnreadableDirectory) {
                                rgb48TiffPage(7, 2, false), rgb48TiffPage(3, 1, false)},
                               false);
   const TiffChain chain = chainOf(file);
-  const std::vector<DeclaredSize> sizes =
-      declaredTiffSizes(MemorySource(file.data(), file.size()), chain);
+  const std::vector<DeclaredSize> sizes = declaredSizes(file, chain);
   ASSERT_EQ(sizes.size(), 3u);
   EXPECT_EQ(sizes[0].width, 5u);
   EXPECT_EQ(sizes[0].height, 3u);
@@ -67,95 +70,29 @@ TEST(TiffChain, DeclaredSizesStopAtTheFirstUnreadableDirectory) {
   Bytes broken = file;
   const std::uint64_t bitsPerSampleAt = chain.directories[1] + 2 + 12 * std::uint64_t{2} + 8;
   for (unsigned i = 0; i < 4; ++i) broken.at(bitsPerSampleAt + i) = 0xF0;
-  const std::vector<DeclaredSize> cut =
-      declaredTiffSizes(MemorySource(broken.data(), broken.size()), chain);
+  const std::vector<DeclaredSize> cut = declaredSizes(broken, chain);
   ASSERT_EQ(cut.size(), 1u);
   EXPECT_EQ(cut[0].width, 5u);
 }
 
-TEST(TiffAppendix, StripsMoveAndSamplesTurnToTheFilesByteOrder) {
-  const Bytes page = tiffFile({rgb48TiffPage(2, 1, false)}, false);
-  const TiffPage expected = rgb48TiffPage(2, 1, true);
-  const std::uint64_t end = 1001;  // odd: the appendix starts on a word boundary
-  const std::optional<TiffAppendix> appendix = appendixOf(page, TiffFormat{true, false}, end);
-  ASSERT_TRUE(appendix.has_value());
-  // One padding byte, then the strip with every 16-bit sample reversed.
-  const Bytes strip(
-      appendix->bytes.begin() + 1,
-      appendix->bytes.begin() + 1 + static_cast<std::ptrdiff_t>(expected.strip.size()));
-  EXPECT_EQ(strip, expected.strip);
-  EXPECT_EQ(appendix->directoryOffset % 2, 0u);
-
-  // The appendix after 1001 bytes of anything reads as that page again.
-  Bytes joined = tiffFile({rgb48TiffPage(1, 1, true)}, true);
-  joined.resize(end, 0);
-  const Bytes link = tiffOffsetBytes(TiffFormat{true, false}, appendix->directoryOffset);
-  std::copy(link.begin(), link.end(),
-            joined.begin() + static_cast<std::ptrdiff_t>(chainOf(joined).lastLinkAt));
-  joined.insert(joined.end(), appendix->bytes.begin(), appendix->bytes.end());
-  const TiffChain chain = chainOf(joined);
-  EXPECT_TRUE(chain.complete);
-  const std::vector<DeclaredSize> sizes =
-      declaredTiffSizes(MemorySource(joined.data(), joined.size()), chain);
-  ASSERT_EQ(sizes.size(), 2u);
-  EXPECT_EQ(sizes[1].width, 2u);
-  EXPECT_EQ(sizes[1].bitsPerPixel, 48u);
-}
-
-TEST(TiffAppendix, PagesThatCannotBeMovedAreRefused) {
-  const Bytes plain = tiffFile({rgb48TiffPage(2, 2, false)}, false);
-  TiffPage withExif = rgb48TiffPage(2, 2, false);
-  withExif.fields.push_back(TiffField{34665, 4, 1, {8, 0, 0, 0}});
-  TiffPage compressed = rgb48TiffPage(2, 2, false);
-  compressed.fields[3] = TiffField{259, 3, 1, {5, 0}};  // LZW, wide samples
-
-  const TiffFormat classic{false, false};
-  const std::uint64_t nearFourGiB = 0xFFFFFFF0u;  // less room than the page takes
-  EXPECT_TRUE(appendixOf(plain, classic, 8).has_value());
-  EXPECT_FALSE(appendixOf(plain, classic, nearFourGiB).has_value()) << "past 32-bit offsets";
-  EXPECT_TRUE(appendixOf(plain, TiffFormat{false, true}, nearFourGiB).has_value()) << "BigTIFF";
-  EXPECT_FALSE(appendixOf(tiffFile({withExif}, false), classic, 8).has_value()) << "EXIF pointer";
-  EXPECT_FALSE(appendixOf(tiffFile({compressed}, false), TiffFormat{true, false}, 8).has_value())
-      << "compressed wide samples into the other byte order";
-  EXPECT_TRUE(appendixOf(tiffFile({compressed}, false), classic, 8).has_value());
-}
-
-TEST(TiffDirectoryWithout, LeavesOutTheFieldAndKeepsEveryOffset) {
-  for (const bool bigEndian : {false, true}) {
-    SCOPED_TRACE(bigEndian ? "big-endian" : "little-endian");
-    const Bytes file = tiffFile(
-        {photoshopRgbaTiffPage(3, 2, bigEndian), rgb48TiffPage(1, 1, bigEndian)}, bigEndian);
-    const MemorySource source(file.data(), file.size());
-    const TiffChain chain = chainOf(file);
-    ASSERT_EQ(chain.directories.size(), 2u);
-    const std::uint64_t at = chain.directories[0];
-    const std::optional<Bytes> directory = tiffDirectoryWithout(source, chain.format, at, 33723);
-    ASSERT_TRUE(directory.has_value());
-    const auto number16 = [&](const std::uint8_t* bytes) {
-      return bigEndian ? bytes[0] << 8 | bytes[1] : bytes[1] << 8 | bytes[0];
-    };
-    const std::size_t entryCount = static_cast<std::size_t>(number16(&file[at]));
-    ASSERT_EQ(directory->size(), 2 + 12 * entryCount + 4);
-
-    // The directory's entries but that one, in order, then its link and zeros.
-    Bytes expected(file.begin() + static_cast<std::ptrdiff_t>(at),
-                   file.begin() + static_cast<std::ptrdiff_t>(at + directory->size()));
-    std::size_t removed = 0;
-    for (std::size_t entry = 0; entry < entryCount; ++entry) {
-      if (number16(&expected[2 + 12 * entry]) == 33723) removed = entry;
-    }
-    ASSERT_NE(removed, 0u);
-    const auto gone = expected.begin() + static_cast<std::ptrdiff_t>(2 + 12 * removed);
-    expected.erase(gone, gone + 12);
-    expected.insert(expected.end(), 12, 0);
-    expected[bigEndian ? 1 : 0] = static_cast<std::uint8_t>(entryCount - 1);
-    EXPECT_EQ(*directory, expected);
-
-    EXPECT_FALSE(tiffDirectoryWithout(source, chain.format, chain.directories[1], 33723));
-    const Bytes cut(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(at + 20));
-    EXPECT_FALSE(
-        tiffDirectoryWithout(MemorySource(cut.data(), cut.size()), chain.format, at, 33723));
+TEST(TiffPageCodings, AFieldOfTheCodingPastTheEndLeavesTheDeclaredSize) {
+  const ImagePtr palette = makePatternImage(5, 3, 8);
+  Bytes file =
+      tiffFile({paletteTiffPage(palette.get(), true, false), rgb48TiffPage(7, 2, false)}, false);
+  const TiffChain chain = chainOf(file);
+  // The colour map's values said to lie past the end.
+  const std::uint64_t at = chain.directories[0];
+  for (std::uint64_t entry = at + 2; entry < at + 2 + 12 * std::uint64_t{file[at]}; entry += 12) {
+    if (file[entry] == 320 % 256 && file[entry + 1] == 320 / 256) file.at(entry + 11) = 0x7F;
   }
+  const std::vector<TiffPageCoding> pages =
+      readTiffPageCodings(MemorySource(file.data(), file.size()), chain);
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_FALSE(pages[0].codingRead);
+  EXPECT_EQ(pages[0].declared.width, 5u);
+  EXPECT_EQ(pages[0].declared.bitsPerPixel, 8u);
+  EXPECT_TRUE(pages[1].codingRead);
+  EXPECT_EQ(pages[1].samplesPerPixel, 3u);
 }
 
 }  // namespace

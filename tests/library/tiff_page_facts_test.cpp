@@ -66,12 +66,12 @@ TEST(TiffPageFacts, EndsWhereTheChainLoopsOrLeavesTheFile) {
 
 TEST(TiffPageFacts, DropsOnlyTheTransparencyOfPagesThatDeclareNoSamplesPerPixel) {
   const std::string file = chain(false, false, {true, false});
-  const TiffPageFacts directories(FIF_TIFF, sourceOf(file));
+  const TiffPageFacts facts(FIF_TIFF, sourceOf(file));
   for (size_t page : {0u, 1u, 2u}) {
     ImagePtr image = makeImage(2, 2, 8);
     BYTE table[2] = {0, 128};
     FreeImage_SetTransparencyTable(image.get(), table, 2);
-    directories.dropUndeclaredTransparency(image.get(), page);
+    facts.dropUndeclaredTransparency(image.get(), page);
     EXPECT_EQ(FreeImage_GetTransparencyCount(image.get()), page == 1 ? 0u : 2u) << page;
   }
   EXPECT_EQ(TiffPageFacts(FIF_PNG, sourceOf(file)).count(), 0u);

@@ -12,6 +12,7 @@
 #include "pages/page_fixtures.h"
 #include "support/format_names.h"
 #include "support/images.h"
+#include "support/pillow.h"
 #include "support/run.h"
 #include "support/temp_dir.h"
 
@@ -73,6 +74,58 @@ TEST(PageAppend, OnlyTheFirstPageOfASeveralPageFileIsAppended) {
   EXPECT_EQ(run.out, "");
   expectPages(FIF_TIFF, dir.file("scan.tif"), {existing.get(), wanted.get()});
   expectPages(FIF_TIFF, dir.file("pages.tif"), {wanted.get(), ignored.get()});
+}
+
+// What libtiff's tiffinfo says of the file's last directory.
+std::string lastDirectoryInfo(const TempDir& dir, const std::string& name) {
+  const std::string info = runChecked({"/usr/bin/tiffinfo", name}, dir.path());
+  const std::size_t last = info.rfind("TIFF Directory at offset");
+  return last == std::string::npos ? info : info.substr(info.find('\n', last));
+}
+
+// The one page file, among those of a split, whose name starts with `prefix`.
+std::string pageFileNamed(const TempDir& dir, const std::string& prefix) {
+  for (const std::string& name : dir.entries()) {
+    if (name.rfind(prefix, 0) == 0) return name;
+  }
+  ADD_FAILURE() << "no page file " << prefix;
+  return prefix;
+}
+
+// A TIFF page file goes in as it is stored, as a split writes page files:
+// its fields, compression and strips or tiles, never decoded and encoded
+// again.
+TEST(PageAppendTiff, APageFileGoesInAsStored) {
+  const struct {
+    const char* what;
+    std::vector<std::vector<std::string>> make;  // commands that write page.tif
+  } cases[] = {
+      {"LZW with a predictor, by ImageMagick",
+       {{"/usr/bin/convert", "-size", "33x17", "plasma:", "-compress", "lzw", "-define",
+         "tiff:predictor=2", "page.tif"}}},
+      {"Deflate tiles with alpha, by tiffcp",
+       {{"/usr/bin/convert", "-size", "40x24", "plasma:", "-alpha", "set", "-channel", "A", "-fx",
+         "i/w", "rgba.tif"},
+        {"/usr/bin/tiffcp", "-c", "zip", "-t", "-w", "16", "-l", "16", "rgba.tif", "page.tif"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    writeMultipage(FIF_TIFF, dir.file("scan.tif"),
+                   {makePage(20, 10, 24, 1).get(), makePage(9, 7, 32, 2).get()});
+    for (const std::vector<std::string>& command : c.make) runChecked(command, dir.path());
+    const RunResult run = runImbrix({"-ftif", "-a", "scan.tif", "page.tif"}, dir.path());
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, "");
+
+    EXPECT_EQ(lastDirectoryInfo(dir, "scan.tif"), lastDirectoryInfo(dir, "page.tif"));
+    EXPECT_EQ(pillowPagePixels(dir, "scan.tif").at(2), pillowPixels(dir, {"page.tif"}).at(0));
+    // A split copies the new page as stored, as it copies the page file.
+    ASSERT_EQ(runImbrix({"-ftif", "-m", "scan.tif", "s", ".tif"}, dir.path()).exitCode, 0);
+    ASSERT_EQ(runImbrix({"-ftif", "-m", "page.tif", "q", ".tif"}, dir.path()).exitCode, 0);
+    EXPECT_EQ(readFile(dir.file(pageFileNamed(dir, "s2-"))),
+              readFile(dir.file(pageFileNamed(dir, "q0-"))));
+  }
 }
 
 TEST(PageAppendFailures, SizeTheIconWriterRefusesIsNoSuccess) {

@@ -10,6 +10,7 @@
 #include "support/format_names.h"
 #include "support/run.h"
 #include "support/temp_dir.h"
+#include "support/tiff_file.h"
 
 namespace imbrix::test {
 namespace {
@@ -143,6 +144,37 @@ TEST(PageSplitFailures, RefusedPageEndsTheRunAndKeepsThePagesBefore) {
             "Error: Failed to save q1-300x300-32.ico\n");
   EXPECT_EQ(dir.entries(), (std::set<std::string>{"large.ico", "q0-16x16-32.ico"}));
   expectSinglePageFile(FIF_ICO, dir.file("q0-16x16-32.ico"), pages[0].get());
+}
+
+// The tool's reader follows a chain of one directory that libtiff refuses
+// to read (no strips): the library reports no pages, and the file is one
+// that cannot be opened. A file that is no TIFF at all has no pages to find.
+TEST(PageSplitFailures, TiffTheLibraryCannotOpen) {
+  TiffPage stripless;
+  stripless.fields = {tiffShorts(256, {4}, false), tiffShorts(257, {4}, false)};
+  const struct {
+    const char* what;
+    std::string bytes;
+    int exitCode;
+    std::string out;
+  } cases[] = {
+      {"a directory libtiff refuses", asText(tiffFile({stripless}, false)), 2,
+       "Error: MissingRequired: TIFF directory is missing required \"StripOffsets\" field\n"
+       "Error: Error while opening TIFF: data is invalid\n"
+       "Error: Failed to load multipage file in.tif\n"},
+      {"no TIFF", "not a TIFF at all", 0,
+       "Error: Not a TIFF or MDI file, bad magic number 28526 (0x6f6e)\n"
+       "Error: Error while opening TIFF: data is invalid\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    writeFile(dir.file("in.tif"), c.bytes);
+    const RunResult run = runImbrix({"-ftif", "-m", "in.tif", "p", ".tif"}, dir.path());
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(dir.entries(), std::set<std::string>{"in.tif"});
+  }
 }
 
 TEST(PageSplitFailures, MissingFile) {

@@ -37,10 +37,10 @@ std::uint64_t maxExpansion(FREE_IMAGE_FORMAT format) { return format == FIF_TARG
 // allocate, after whatever the reader makes of the depth. A page that the
 // tool reads without the library is judged by what its directory declares.
 const char* checkDeclaredSize(FREE_IMAGE_FORMAT format, const ByteSource& file,
-                              const TiffPageFacts& tiff) {
-  const bool faxCoded = tiff.faxCoded(0);
-  if (tiff.readWithoutTheLibrary(0)) {
-    return judgeDeclaredSize(format, *tiff.declaredSize(0), file.size(), faxCoded);
+                              const TiffPageFacts& facts) {
+  const bool faxCoded = facts.faxCoded(0);
+  if (facts.readWithoutTheLibrary(0)) {
+    return judgeDeclaredSize(format, *facts.declaredSize(0), file.size(), faxCoded);
   }
   const ImagePtr header = loadWithLibrary(format, file, FIF_LOAD_NOPIXELS);
   if (!header) return kLoadFailed;
@@ -65,7 +65,7 @@ Admission admitImage(FREE_IMAGE_FORMAT format, const InputFile& input) {
   const bool readable = input.regular() && passesPreflight(format, file);
   // The library reads a TIFF file's first directory as its image.
   Admission admission(TiffPageFacts(format, file, readable ? 1 : 0));
-  admission.failure = readable ? checkDeclaredSize(format, file, admission.tiff) : kLoadFailed;
+  admission.failure = readable ? checkDeclaredSize(format, file, admission.pageFacts) : kLoadFailed;
   return admission;
 }
 

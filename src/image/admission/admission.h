@@ -17,10 +17,10 @@ constexpr const char kLoadFailed[] = "Failed to load ";
 // none of the library's known faults (preflight.h), and the size its header
 // declares can be trusted.
 struct Admission {
-  explicit Admission(TiffPageFacts directories) : tiff(std::move(directories)) {}
+  explicit Admission(TiffPageFacts facts) : pageFacts(std::move(facts)) {}
 
   const char* failure = nullptr;  // what fail() prints before the name; none when admitted
-  TiffPageFacts tiff;             // the first directory of a TIFF file, read once
+  TiffPageFacts pageFacts;        // of the first directory of a TIFF file, read once
 };
 
 // The one way in for a file loaded as a single image; names it as the file

@@ -17,9 +17,8 @@ PageDirectory readPageDirectory(FREE_IMAGE_FORMAT format, const ByteSource& file
   return directory;
 }
 
-std::vector<DeclaredSize> declaredPageSizes(const ByteSource& file,
+std::vector<DeclaredSize> declaredIconSizes(const ByteSource& file,
                                             const PageDirectory& directory) {
-  if (directory.tiff) return declaredTiffSizes(file, *directory.tiff);
   std::vector<DeclaredSize> sizes;
   if (!directory.icon) return sizes;
   for (const IconEntry& entry : directory.icon->entries) {

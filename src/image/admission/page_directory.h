@@ -38,9 +38,10 @@ constexpr std::size_t kEveryPage = static_cast<std::size_t>(-1);
 PageDirectory readPageDirectory(FREE_IMAGE_FORMAT format, const ByteSource& file,
                                 std::size_t upTo = kEveryPage);
 
-// What each page declares, page by page up to the first that cannot be
-// read: so that a page declaring a huge size is refused before the library
-// decodes it.
-std::vector<DeclaredSize> declaredPageSizes(const ByteSource& file, const PageDirectory& directory);
+// What each entry of an icon declares, entry by entry up to the first that
+// cannot be read: so that a page declaring a huge size is refused before
+// the library decodes it. A TIFF's pages declare theirs in their coding
+// (tiff_directory.h), read with the rest of each directory.
+std::vector<DeclaredSize> declaredIconSizes(const ByteSource& file, const PageDirectory& directory);
 
 }  // namespace imbrix

@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "image/formats/byte_source.h"
-#include "image/formats/tiff_directory.h"
+#include "image/formats/splice.h"
 #include "image/input_file.h"
 
 namespace imbrix {

@@ -72,21 +72,33 @@ std::string randomSuffix() {
   return suffix;
 }
 
+// Tries temporary names of `stem` until `take` makes a file of one, which is
+// then `name`; false once it fails for another reason than the name being
+// taken already, or after 100 names taken, `name` then meaning nothing.
+template <typename Take>
+bool takeFreeName(const std::string& stem, std::string& name, Take take) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    name = stem + randomSuffix();
+    if (take(name)) return true;
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
+
 // Like mkstemp, but the file gets the mode any new file gets (0666 less the
 // umask) rather than 0600, so that a new target needs no chmod afterwards.
 // The caller holds interrupts back.
 int createNamed(const std::string& stem, std::string& created) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = stem + randomSuffix();
-    const int descriptor = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (descriptor >= 0) {
-      created = std::move(name);
-      notePendingTemporaryFile(created.c_str());
-      return descriptor;
-    }
-    if (errno != EEXIST) return -1;
-  }
-  return -1;
+  int descriptor = -1;
+  std::string name;
+  const bool made = takeFreeName(stem, name, [&](const std::string& candidate) {
+    descriptor = open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    return descriptor >= 0;
+  });
+  if (!made) return -1;
+  created = std::move(name);
+  notePendingTemporaryFile(created.c_str());
+  return descriptor;
 }
 
 // Gives an unnamed file (O_TMPFILE) a name. Through the descriptor itself
@@ -195,16 +207,14 @@ bool Replacement::nameBeside(const std::string& target) {
   if (!temporary_.empty() && directoryOf(temporary_) == folder) return true;
   InterruptsHeld held;
   const std::string stem = temporaryStemBeside(target);
-  if (temporary_.empty() && inTargetFolder_ && folder == directoryOf(path_)) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      const std::string name = stem + randomSuffix();
-      if (linkUnnamed(descriptor_, name.c_str())) {
-        temporary_ = name;
-        notePendingTemporaryFile(temporary_.c_str());
-        return true;
-      }
-      if (errno != EEXIST) break;
-    }
+  std::string linked;
+  if (temporary_.empty() && inTargetFolder_ && folder == directoryOf(path_) &&
+      takeFreeName(stem, linked, [&](const std::string& name) {
+        return linkUnnamed(descriptor_, name.c_str());
+      })) {
+    temporary_ = linked;
+    notePendingTemporaryFile(temporary_.c_str());
+    return true;
   }
   // Kept elsewhere so far (another folder, memory), or no link could be made.
   std::string name;

@@ -23,6 +23,12 @@ inline Piece sourceRange(std::uint64_t offset, std::uint64_t length) {
 // A new file, piece by piece in order.
 using Splice = std::vector<Piece>;
 
+// Bytes to write over a file's own at `at`, or after its end.
+struct ByteEdit {
+  std::uint64_t at = 0;
+  Bytes bytes;
+};
+
 // Puts `byte` in place of the source's byte at `offset` where a range of the
 // splice holds it; where none does, the splice stays as it is.
 void replaceSourceByte(Splice& splice, std::uint64_t offset, std::uint8_t byte);

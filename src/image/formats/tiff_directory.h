@@ -6,7 +6,6 @@
 
 #include "image/formats/byte_source.h"
 #include "image/formats/declared_size.h"
-#include "image/formats/splice.h"
 
 namespace imbrix {
 
@@ -34,9 +33,26 @@ struct TiffChain {
 std::optional<TiffChain> readTiffChain(const ByteSource& file,
                                        std::size_t upTo = static_cast<std::size_t>(-1));
 
-// What each directory of the chain declares, page by page, up to the first
-// whose fields cannot be read.
-std::vector<DeclaredSize> declaredTiffSizes(const ByteSource& file, const TiffChain& chain);
+// Tags of the fields the tool reads or rewrites.
+constexpr std::uint16_t kTagImageWidth = 256;
+constexpr std::uint16_t kTagImageLength = 257;
+constexpr std::uint16_t kTagBitsPerSample = 258;
+constexpr std::uint16_t kTagCompression = 259;
+constexpr std::uint16_t kTagPhotometric = 262;
+constexpr std::uint16_t kTagStripOffsets = 273;
+constexpr std::uint16_t kTagSamplesPerPixel = 277;
+constexpr std::uint16_t kTagStripByteCounts = 279;
+constexpr std::uint16_t kTagColorMap = 320;
+constexpr std::uint16_t kTagTileOffsets = 324;
+constexpr std::uint16_t kTagTileByteCounts = 325;
+constexpr std::uint16_t kTagInkSet = 332;
+constexpr std::uint16_t kTagExtraSamples = 338;
+constexpr std::uint16_t kTagSampleFormat = 339;
+
+// Field types whose values the tool writes.
+constexpr std::uint16_t kTypeShort = 3;
+constexpr std::uint16_t kTypeLong = 4;
+constexpr std::uint16_t kTypeLong8 = 16;
 
 // Photometric interpretations, as a directory stores them.
 constexpr std::uint16_t kMinIsWhite = 0;
@@ -46,75 +62,88 @@ constexpr std::uint16_t kPalette = 3;
 constexpr std::uint16_t kSeparated = 5;
 constexpr std::uint16_t kLogLuv = 32845;
 
-// What each directory of the chain says of how its samples are stored, page
-// by page, up to `upTo` pages or the first whose fields cannot be read.
+// Sample formats.
+constexpr std::uint16_t kUnsignedSamples = 1;
+constexpr std::uint16_t kSignedSamples = 2;
+
+// Numbers and offsets as a TIFF of `format` stores them.
+class TiffNumbers {
+ public:
+  explicit TiffNumbers(const TiffFormat& format) : format_(format) {}
+
+  std::uint64_t get(const std::uint8_t* bytes, unsigned size) const;
+  void put(std::uint8_t* bytes, std::uint64_t value, unsigned size) const;
+  void append(Bytes& bytes, std::uint64_t value, unsigned size) const;
+
+  unsigned offsetSize() const { return format_.bigTiff ? 8 : 4; }
+  unsigned countSize() const { return format_.bigTiff ? 8 : 2; }  // of a directory's entries
+  unsigned entrySize() const { return format_.bigTiff ? 20 : 12; }
+  unsigned inlineSize() const { return offsetSize(); }
+  // Where the header stores the first directory's offset.
+  std::uint64_t headerLinkAt() const { return format_.bigTiff ? 8 : 4; }
+  std::uint64_t headerSize() const { return headerLinkAt() + offsetSize(); }
+  std::uint64_t maxOffset() const;
+
+ private:
+  TiffFormat format_;
+};
+
+// Bytes of one value of a field type, in units that the byte order reverses
+// (a rational is two four-byte numbers); 0 for a type this reader does not
+// know.
+unsigned tiffUnitSize(std::uint16_t type);
+
+struct TiffField {
+  std::uint16_t tag;
+  std::uint16_t type;
+  std::uint64_t count;
+  Bytes value;  // in the byte order of the file it was read from
+};
+
+// The entries of the directory at `offset`, as stored; nothing when they do
+// not lie inside the file.
+std::optional<Bytes> readTiffEntries(const ByteSource& file, const TiffNumbers& numbers,
+                                     std::uint64_t offset);
+
+// The fields of the directory at `offset`, or of those among them that
+// `wanted` names, their values read from wherever they are stored; nothing
+// when any of it lies outside the file or a type is unknown.
+std::optional<std::vector<TiffField>> readTiffFields(const ByteSource& file,
+                                                     const TiffFormat& format, std::uint64_t offset,
+                                                     const std::vector<std::uint16_t>& wanted = {});
+
+const TiffField* findTiffField(const std::vector<TiffField>& fields, std::uint16_t tag);
+
+// The field's values as unsigned numbers; empty for a type that is not one.
+std::vector<std::uint64_t> tiffUnsignedValues(const TiffField& field, const TiffFormat& format);
+
+// The first value of the field, or `absent` where there is no such field.
+std::uint64_t firstTiffValue(const std::vector<TiffField>& fields, std::uint16_t tag,
+                             const TiffFormat& format, std::uint64_t absent);
+
+// What a directory of the chain declares and says of how its samples are
+// stored.
 struct TiffPageCoding {
   DeclaredSize declared;
+  // False where only the declared size could be read: a field that says how
+  // the samples are stored lies outside the file, and the rest below means
+  // nothing.
+  bool codingRead = true;
   bool declaresSamplesPerPixel = false;
   std::uint16_t compression = 1;  // none, as when the field is absent
   std::optional<std::uint16_t> photometric;
   std::uint16_t samplesPerPixel = 1;
   std::uint16_t bitsPerSample = 1;
-  std::uint16_t sampleFormat = 1;           // unsigned integers
+  std::uint16_t sampleFormat = kUnsignedSamples;
   std::optional<std::uint16_t> firstExtra;  // what the first extra sample is
   std::uint16_t inkSet = 1;                 // CMYK
   // Red, then green, then blue entries, of a page of up to 8 bits per sample.
   std::vector<std::uint16_t> colourMap;
 };
-std::vector<TiffPageCoding> tiffPageCodings(const ByteSource& file, const TiffChain& chain,
-                                            std::size_t upTo);
 
-// The file as a TIFF of directory `page` of the chain alone: the header links
-// to it and its own link ends the chain, every other byte stays where it
-// stands, so that each offset in it still holds and a reader of its first
-// page reads that directory and no other.
-Splice tiffPageAlone(const ByteSource& file, const TiffChain& chain, std::size_t page);
-
-// A one-page TIFF holding the first page of `file` as it is: every field, its
-// strips or tiles as stored, its byte order and offset size; only the strips'
-// offsets are new. Nothing where the page cannot be moved (buildTiffAppendix).
-std::optional<Bytes> tiffPageCopy(const ByteSource& file);
-
-// The directory at `offset` without its entries of `tag`, as many bytes long
-// as the directory it stands for: the entries kept, the link to the next
-// directory, then zeros, so that every offset in the file stays true.
-// Nothing when the directory holds no such entry or cannot be read.
-std::optional<Bytes> tiffDirectoryWithout(const ByteSource& file, const TiffFormat& format,
-                                          std::uint64_t offset, std::uint16_t tag);
-
-// What a TIFF gains at its end to hold one more page: the page's strips or
-// tiles as encoded, then its directory, all laid out for `target` from the
-// offset `end` on.
-struct TiffAppendix {
-  Bytes bytes;
-  std::uint64_t directoryOffset = 0;
-};
-
-// Takes the first page of the one-page TIFF `page`, its strips copied as they
-// are, its fields unchanged but for where the strips now lie. Nothing when
-// the page cannot be moved: a field that points elsewhere in its file (a
-// sub-directory), a TIFF too large for classic offsets, or samples wider than
-// a byte, compressed, going into a file of the other byte order.
-std::optional<TiffAppendix> buildTiffAppendix(const ByteSource& page, const TiffFormat& target,
-                                              std::uint64_t end);
-
-// Bytes to write over a file's own at `at`, or after its end.
-struct ByteEdit {
-  std::uint64_t at = 0;
-  Bytes bytes;
-};
-
-// FreeImage 3.18's writer stores an 8-bit image with a transparency table as
-// palette or grey plus an alpha sample per pixel, SamplesPerPixel 2, and
-// declares no ExtraSamples field: libtiff warns about each such file, and
-// other readers refuse it. The edits that declare the second sample as
-// unassociated alpha, and a grey image as the palette image of a grey ramp:
-// the first directory again after the file's end, the fields added (and the
-// colour map before it), and the header's link pointing at it. None when
-// the file's first directory lacks nothing.
-std::vector<ByteEdit> declareAlphaSample(const ByteSource& file);
-
-// The bytes of an offset field pointing at `offset`, as `format` stores it.
-Bytes tiffOffsetBytes(const TiffFormat& format, std::uint64_t offset);
+// Each directory of the chain read once, page by page, up to `upTo` pages or
+// the first whose declared size cannot be read.
+std::vector<TiffPageCoding> readTiffPageCodings(const ByteSource& file, const TiffChain& chain,
+                                                std::size_t upTo = static_cast<std::size_t>(-1));
 
 }  // namespace imbrix

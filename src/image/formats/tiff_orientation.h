@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "image/formats/byte_source.h"
+#include "image/formats/splice.h"
 #include "image/formats/tiff_directory.h"
 
 namespace imbrix {

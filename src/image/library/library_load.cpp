@@ -10,6 +10,7 @@
 #include "image/formats/targa_header.h"
 #include "image/formats/targa_rewrite.h"
 #include "image/formats/tiff_directory.h"
+#include "image/formats/tiff_rewrite.h"
 #include "image/library/embedded_profile.h"
 #include "image/library/icon_mask.h"
 #include "image/library/source_stream.h"

@@ -40,8 +40,8 @@ class MultipageFile {
 };
 
 // One page locked out of an open multipage file. The page belongs to the file:
-// it is never unloaded, and it is given back marked unchanged, so that what
-// the tool mends in it stays out of the file, which is open for reading only.
+// it is never unloaded, and it is given back marked unchanged, as the file is
+// open for reading only.
 // The file must stay open for as long as the lock is held.
 class LockedPage {
  public:

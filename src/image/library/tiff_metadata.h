@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "image/formats/byte_source.h"
-#include "image/formats/tiff_directory.h"
+#include "image/formats/splice.h"
 
 namespace imbrix {
 

@@ -51,6 +51,16 @@ unsigned colourSamples(const TiffPageCoding& page) {
   }
 }
 
+// FreeImage 3.18 reads signed 16-bit grey (GeoTIFF elevation bands) as an
+// image of signed samples, which no operation takes at 8 bits per channel.
+// Other readers disagree on it: ImageMagick maps the signed range onto the
+// unsigned one, GraphicsMagick takes the bits as unsigned, libvips and Pillow
+// keep the signed values and clip them to 0 at 8 bits; on min-is-white they
+// disagree further, and that stays with the library.
+bool holdsSignedGrey(const TiffPageCoding& page) {
+  return page.photometric == kMinIsBlack && page.samplesPerPixel == 1 && page.bitsPerSample == 16;
+}
+
 }  // namespace
 
 TiffPageFacts::TiffPageFacts(FREE_IMAGE_FORMAT format, const ByteSource& file, std::size_t upTo) {
@@ -61,30 +71,35 @@ TiffPageFacts::TiffPageFacts(FREE_IMAGE_FORMAT format, const ByteSource& file, s
 TiffPageFacts::TiffPageFacts(const ByteSource& file, const std::optional<TiffChain>& chain,
                              std::size_t upTo) {
   if (!chain) return;
-  pages_ = tiffPageCodings(file, *chain, upTo);
+  pages_ = readTiffPageCodings(file, *chain, upTo);
+  coded_ = static_cast<std::size_t>(
+      std::find_if(pages_.begin(), pages_.end(),
+                   [](const TiffPageCoding& page) { return !page.codingRead; }) -
+      pages_.begin());
 }
 
 bool TiffPageFacts::faxCoded(std::size_t pageNumber) const {
-  return pageNumber < count() && isFaxCoding(pages_[pageNumber].compression);
+  return pageNumber < coded_ && isFaxCoding(pages_[pageNumber].compression);
 }
 
 std::optional<DeclaredSize> TiffPageFacts::declaredSize(std::size_t pageNumber) const {
-  if (pageNumber >= count()) return std::nullopt;
+  if (pageNumber >= pages_.size()) return std::nullopt;
   return pages_[pageNumber].declared;
 }
 
 bool TiffPageFacts::readWithoutTheLibrary(std::size_t pageNumber) const {
-  if (pageNumber >= count()) return false;
+  if (pageNumber >= coded_) return false;
   const TiffPageCoding& page = pages_[pageNumber];
+  if (page.sampleFormat == kSignedSamples) return holdsSignedGrey(page);
   const unsigned colours = colourSamples(page);
   return colours > 0 && page.samplesPerPixel >= colours && page.bitsPerSample <= 16 &&
-         page.sampleFormat == 1 &&
+         page.sampleFormat == kUnsignedSamples &&
          (!libraryTakesSampleWidth(*page.photometric, page.bitsPerSample) ||
           libraryMisreadsInks(page));
 }
 
 void TiffPageFacts::takeColourMapHighBytes(FIBITMAP* page, std::size_t pageNumber) const {
-  if (pageNumber >= count() || pages_[pageNumber].photometric != kPalette ||
+  if (pageNumber >= coded_ || pages_[pageNumber].photometric != kPalette ||
       FreeImage_GetBPP(page) > 8) {
     return;
   }
@@ -105,7 +120,7 @@ void TiffPageFacts::takeColourMapHighBytes(FIBITMAP* page, std::size_t pageNumbe
 }
 
 bool TiffPageFacts::holdsGreyAndAlpha(std::size_t pageNumber) const {
-  if (pageNumber >= count()) return false;
+  if (pageNumber >= coded_) return false;
   const TiffPageCoding& page = pages_[pageNumber];
   const bool grey = page.photometric == kMinIsWhite || page.photometric == kMinIsBlack;
   // Unspecified (0), associated (1) or unassociated (2): an unspecified
@@ -117,14 +132,14 @@ bool TiffPageFacts::holdsGreyAndAlpha(std::size_t pageNumber) const {
 }
 
 bool TiffPageFacts::associatesAlpha(std::size_t pageNumber) const {
-  if (pageNumber >= count() || pages_[pageNumber].firstExtra != 1) return false;
+  if (pageNumber >= coded_ || pages_[pageNumber].firstExtra != 1) return false;
   const TiffPageCoding& page = pages_[pageNumber];
   const bool rgba = page.photometric == kRgb && page.samplesPerPixel == 4;
   return rgba || holdsGreyAndAlpha(pageNumber);
 }
 
 void TiffPageFacts::dropUndeclaredTransparency(FIBITMAP* page, std::size_t pageNumber) const {
-  if (pageNumber >= count() || pages_[pageNumber].declaresSamplesPerPixel) return;
+  if (pageNumber >= coded_ || pages_[pageNumber].declaresSamplesPerPixel) return;
   if (FreeImage_GetBPP(page) == 8 && FreeImage_GetTransparencyCount(page) > 0) {
     FreeImage_SetTransparencyTable(page, nullptr, 0);
   }

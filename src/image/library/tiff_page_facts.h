@@ -24,6 +24,7 @@ class TiffPageFacts {
   TiffPageFacts(const ByteSource& file, const std::optional<TiffChain>& chain,
                 std::size_t upTo = kWholeChain);
 
+  // The pages whose declared size was read.
   std::size_t count() const { return pages_.size(); }
 
   // True when the page's pixels are fax-coded, which bounds neither how much
@@ -31,6 +32,9 @@ class TiffPageFacts {
   bool faxCoded(std::size_t pageNumber) const;
 
   // What the page's directory declares; nothing past the directories read.
+  // Every other answer is that of a page of unknown coding, which the library
+  // reads as it stands, for pages from the first whose coding could not be
+  // read on.
   std::optional<DeclaredSize> declaredSize(std::size_t pageNumber) const;
 
   // FreeImage 3.18's reader refuses, with "Unable to handle this format",
@@ -40,8 +44,10 @@ class TiffPageFacts {
   // 16-bit palette. True for such a page of unsigned samples of up to 16
   // bits, grey, RGB, palette or CMYK, which the tool reads without the library
   // (tiff_samples.h), so that the library's refusal is never printed for it,
-  // for an 8-bit CMYK page, whose colours the library truncates, and for a
-  // CMYK page with alpha, which it refuses.
+  // for an 8-bit CMYK page, whose colours the library truncates, for a CMYK
+  // page with alpha, which it refuses, and for a page of signed 16-bit grey
+  // (min-is-black, one sample), which it reads as signed samples no
+  // operation takes.
   bool readWithoutTheLibrary(std::size_t pageNumber) const;
 
   // FreeImage 3.18 brings a 16-bit colour map to 8 bits as v * 255 / 65535,
@@ -70,6 +76,7 @@ class TiffPageFacts {
 
  private:
   std::vector<TiffPageCoding> pages_;
+  std::size_t coded_ = 0;  // the pages before the first whose coding could not be read
 };
 
 }  // namespace imbrix

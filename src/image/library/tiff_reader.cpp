@@ -14,9 +14,9 @@ void unmapNothing(thandle_t, void*, toff_t) {}
 
 }  // namespace
 
-TiffReader::TiffReader(const ByteSource& file, const char* name) : file_(file) {
+TiffReader::TiffReader(const ByteSource& file) : file_(file) {
   // "m": the bytes are read through the source, never mapped.
-  tiff_ = TIFFClientOpen(name, "rm", this, read, refuseWrite, seek, closeNothing, size, mapNothing,
+  tiff_ = TIFFClientOpen("", "rm", this, read, refuseWrite, seek, closeNothing, size, mapNothing,
                          unmapNothing);
 }
 

@@ -10,10 +10,12 @@ namespace imbrix {
 
 // libtiff reading a TIFF from a byte source as TIFFOpen reads one from a
 // file, but never mapped and never by name: the bytes are those the tool's
-// own checks judged. `name` labels libtiff's messages, as it would the file's.
+// own checks judged. Its messages are labelled as the library's own TIFF
+// reader labels those of the files it is handed, so that they read the same,
+// and are printed once, whichever of the two reads a page.
 class TiffReader {
  public:
-  TiffReader(const ByteSource& file, const char* name);
+  explicit TiffReader(const ByteSource& file);
   ~TiffReader();
   TiffReader(const TiffReader&) = delete;
   TiffReader& operator=(const TiffReader&) = delete;

@@ -29,6 +29,7 @@ struct Layout {
   unsigned colours = 1;   // the samples of a pixel's colour; the next is its alpha
   bool alpha = false;
   bool associated = false;
+  bool signedSamples = false;   // 16-bit grey, its range shown as unsigned
   std::uint32_t bandRows = 0;   // of a strip or a row of tiles
   std::uint32_t tileWidth = 0;  // 0 for strips
 
@@ -66,8 +67,10 @@ std::optional<Layout> readLayout(TIFF* tiff) {
   layout.separate = planar == PLANARCONFIG_SEPARATE;
   layout.colours = coloursOf(layout.photometric);
   const bool cmyk = layout.photometric != PHOTOMETRIC_SEPARATED || inks == INKSET_CMYK;
+  layout.signedSamples = format == SAMPLEFORMAT_INT && layout.bits == 16 && layout.samples == 1 &&
+                         layout.photometric == PHOTOMETRIC_MINISBLACK;
   if (layout.width == 0 || layout.height == 0 || layout.bits == 0 || layout.bits > 16 ||
-      format != SAMPLEFORMAT_UINT || layout.colours == 0 || !cmyk ||
+      (format != SAMPLEFORMAT_UINT && !layout.signedSamples) || layout.colours == 0 || !cmyk ||
       layout.samples < layout.colours) {
     return std::nullopt;
   }
@@ -93,7 +96,7 @@ std::optional<Layout> readLayout(TIFF* tiff) {
 
 // A sample of `bits` bits brought to 8.
 BYTE eightBits(unsigned value, unsigned bits) {
-  if (bits > 8) return static_cast<BYTE>(value >> (bits - 8));
+  if (bits >= 8) return static_cast<BYTE>(value >> (bits - 8));
   return static_cast<BYTE>(value * 255u / ((1u << bits) - 1));
 }
 
@@ -125,6 +128,36 @@ BYTE printed(BYTE ink, BYTE black) {
   return static_cast<BYTE>(paper - ((covered >> 8) + covered) / 256);
 }
 
+// The samples of one decoded row, the whole width, in each plane used.
+struct RowSamples {
+  explicit RowSamples(const Layout& rowLayout) : layout(rowLayout) {}
+
+  // Sample `which` of pixel `x`.
+  unsigned sample(std::uint32_t x, unsigned which) const {
+    const std::uint8_t* row = planes[layout.separate ? which : 0];
+    const std::uint64_t index = layout.separate ? x : std::uint64_t{x} * layout.samples + which;
+    const unsigned bits = layout.bits;
+    // libtiff hands 16-bit samples over in the machine's order; narrower
+    // ones stay packed from the high bit down.
+    if (bits == 8) return row[index];
+    if (bits == 16) {
+      std::uint16_t value = 0;
+      std::memcpy(&value, row + index * 2, 2);
+      // -32768 to 32767 shown as 0 to 65535, as ImageMagick shows them.
+      return layout.signedSamples ? value ^ 0x8000u : value;
+    }
+    const std::uint64_t bit = index * bits;
+    const unsigned skip = static_cast<unsigned>(bit % 8);
+    const unsigned span = (skip + bits + 7) / 8;
+    std::uint32_t word = 0;
+    for (unsigned i = 0; i < span; ++i) word = word << 8 | row[bit / 8 + i];
+    return (word >> (span * 8 - skip - bits)) & layout.maxSample();
+  }
+
+  const Layout& layout;
+  std::array<const std::uint8_t*, 5> planes{};  // colours and alpha, at most
+};
+
 // The decoded rows of one band of the page: a strip, or a row of tiles, for
 // each plane used, each row the whole width.
 class Band {
@@ -148,25 +181,13 @@ class Band {
     return true;
   }
 
-  // Sample `which` of pixel `x` of row `y` of the band.
-  unsigned sample(std::uint32_t y, std::uint32_t x, unsigned which) const {
-    const unsigned plane = layout_.separate ? which : 0;
-    const std::uint64_t index = layout_.separate ? x : std::uint64_t{x} * layout_.samples + which;
-    const std::uint8_t* row = &rows_[rowStart(plane, y)];
-    const unsigned bits = layout_.bits;
-    // libtiff hands 16-bit samples over in the machine's order; narrower
-    // ones stay packed from the high bit down.
-    if (bits == 16) {
-      std::uint16_t value = 0;
-      std::memcpy(&value, row + index * 2, 2);
-      return value;
+  // Row `y` of the band.
+  RowSamples row(std::uint32_t y) const {
+    RowSamples samples(layout_);
+    for (unsigned plane = 0; plane < layout_.planesUsed(); ++plane) {
+      samples.planes[plane] = &rows_[rowStart(plane, y)];
     }
-    const std::uint64_t bit = index * bits;
-    const unsigned skip = static_cast<unsigned>(bit % 8);
-    const unsigned span = (skip + bits + 7) / 8;
-    std::uint32_t word = 0;
-    for (unsigned i = 0; i < span; ++i) word = word << 8 | row[bit / 8 + i];
-    return (word >> (span * 8 - skip - bits)) & layout_.maxSample();
+    return samples;
   }
 
  private:
@@ -212,16 +233,15 @@ class PixelReader {
 
   // Writes the pixel at `to` as the library keeps it: blue, green, red and,
   // with alpha, alpha.
-  void put(const Band& band, std::uint32_t y, std::uint32_t x, BYTE* to) const {
-    const auto at8 = [&](unsigned which) {
-      return eightBits(band.sample(y, x, which), layout_.bits);
-    };
+  void put(const RowSamples& row, std::uint32_t x, BYTE* to) const {
+    const auto at8 = [&](unsigned which) { return eightBits(row.sample(x, which), layout_.bits); };
+    const auto straight = [&](unsigned which) { return straightSample(row, x, which); };
     Colour colour{};
     switch (layout_.photometric) {
-      case PHOTOMETRIC_MINISWHITE: colour.fill(static_cast<BYTE>(255 - at8(0))); break;
-      case PHOTOMETRIC_MINISBLACK: colour.fill(at8(0)); break;
-      case PHOTOMETRIC_PALETTE: colour = palette_[band.sample(y, x, 0)]; break;
-      case PHOTOMETRIC_RGB: colour = {at8(0), at8(1), at8(2)}; break;
+      case PHOTOMETRIC_MINISWHITE: colour.fill(static_cast<BYTE>(255 - straight(0))); break;
+      case PHOTOMETRIC_MINISBLACK: colour.fill(straight(0)); break;
+      case PHOTOMETRIC_PALETTE: colour = palette_[row.sample(x, 0)]; break;
+      case PHOTOMETRIC_RGB: colour = {straight(0), straight(1), straight(2)}; break;
       default: {
         const BYTE black = at8(3);
         colour = {printed(at8(0), black), printed(at8(1), black), printed(at8(2), black)};
@@ -233,13 +253,34 @@ class PixelReader {
     if (!layout_.alpha) return;
     const BYTE alpha = at8(layout_.colours);
     to[FI_RGBA_ALPHA] = alpha;
-    if (!layout_.associated) return;
+    if (!layout_.associated || storesColourSamples()) return;
+    // A palette's colours and those printed from inks are no samples of
+    // their own: the alpha is taken out of the colours they show.
     for (const int channel : {FI_RGBA_RED, FI_RGBA_GREEN, FI_RGBA_BLUE}) {
       to[channel] = unassociated(to[channel], alpha);
     }
   }
 
  private:
+  bool storesColourSamples() const {
+    return layout_.photometric == PHOTOMETRIC_MINISWHITE ||
+           layout_.photometric == PHOTOMETRIC_MINISBLACK || layout_.photometric == PHOTOMETRIC_RGB;
+  }
+
+  // Colour sample `which` as stored, at 8 bits, associated alpha taken out
+  // of it: at the samples' own 16 bits where they have them, as from the
+  // library's own 16-bit RGBA, and at 8 bits otherwise.
+  BYTE straightSample(const RowSamples& row, std::uint32_t x, unsigned which) const {
+    const unsigned value = row.sample(x, which);
+    if (!layout_.associated) return eightBits(value, layout_.bits);
+    const unsigned alpha = row.sample(x, layout_.colours);
+    if (layout_.bits == 16) {
+      return static_cast<BYTE>(
+          unassociated(static_cast<std::uint16_t>(value), static_cast<std::uint16_t>(alpha)) >> 8);
+    }
+    return unassociated(eightBits(value, layout_.bits), eightBits(alpha, layout_.bits));
+  }
+
   const Layout& layout_;
   std::vector<Colour> palette_;
 };
@@ -277,13 +318,9 @@ void takeProfile(TIFF* tiff, const Layout& layout, FIBITMAP* image) {
 
 }  // namespace
 
-ImagePtr readTiffPageSamples(const ByteSource& file, std::size_t pageNumber) {
-  // Named as the library's own reader names the files it is handed, so that
-  // libtiff's reports read the same whichever of the two reads the page.
-  const TiffReader tiff(file, "");
-  if (tiff.get() == nullptr || TIFFSetDirectory(tiff.get(), static_cast<tdir_t>(pageNumber)) == 0) {
-    return nullptr;
-  }
+ImagePtr readTiffPageSamples(const ByteSource& page) {
+  const TiffReader tiff(page);
+  if (tiff.get() == nullptr) return nullptr;
   const std::optional<Layout> layout = readLayout(tiff.get());
   if (!layout) return nullptr;
   std::vector<Colour> palette;
@@ -302,12 +339,11 @@ ImagePtr readTiffPageSamples(const ByteSource& file, std::size_t pageNumber) {
   for (std::uint32_t top = 0; top < layout->height; top += layout->bandRows) {
     if (!band.read(top)) return nullptr;
     const std::uint32_t rows = std::min(layout->bandRows, layout->height - top);
-    for (std::uint32_t row = 0; row < rows; ++row) {
-      const auto line = static_cast<int>(layout->height - 1 - (top + row));
+    for (std::uint32_t y = 0; y < rows; ++y) {
+      const auto line = static_cast<int>(layout->height - 1 - (top + y));
       BYTE* to = FreeImage_GetScanLine(image.get(), line);
-      for (std::uint32_t x = 0; x < layout->width; ++x, to += bpp / 8) {
-        pixels.put(band, row, x, to);
-      }
+      const RowSamples row = band.row(y);
+      for (std::uint32_t x = 0; x < layout->width; ++x, to += bpp / 8) pixels.put(row, x, to);
     }
   }
   takeResolution(tiff.get(), image.get());
