@@ -16,7 +16,9 @@
 #include "image/files/write_all.h"
 #include "image/formats/byte_source.h"
 #include "image/formats/tiff_directory.h"
+#include "image/library/png_in_bands.h"
 #include "image/library/tiff_metadata.h"
+#include "image/usable_cores.h"
 
 namespace imbrix {
 
@@ -34,6 +36,19 @@ class EncoderStream {
 
   FreeImageIO io() const { return {read, write, seek, tell}; }
   fi_handle handle() { return this; }
+
+  // False once any write has failed.
+  bool append(const void* data, size_t size) {
+    if (used_ + size > sizeof buffer_ && !flush()) return false;
+    if (size > sizeof buffer_) {
+      writeAt(static_cast<const char*>(data), size, position_);
+      position_ += static_cast<off_t>(size);
+    } else {
+      std::memcpy(buffer_ + used_, data, size);
+      used_ += size;
+    }
+    return !failed_;
+  }
 
   // False once any write has failed (a full disk).
   bool flush() {
@@ -61,17 +76,7 @@ class EncoderStream {
   static EncoderStream& of(fi_handle handle) { return *static_cast<EncoderStream*>(handle); }
 
   static unsigned DLL_CALLCONV write(void* data, unsigned size, unsigned count, fi_handle handle) {
-    EncoderStream& self = of(handle);
-    const size_t total = size_t{size} * count;
-    if (self.used_ + total > sizeof self.buffer_ && !self.flush()) return 0;
-    if (total > sizeof self.buffer_) {
-      self.writeAt(static_cast<const char*>(data), total, self.position_);
-      self.position_ += static_cast<off_t>(total);
-    } else {
-      std::memcpy(self.buffer_ + self.used_, data, total);
-      self.used_ += total;
-    }
-    return self.failed_ ? 0 : count;
+    return of(handle).append(data, size_t{size} * count) ? count : 0;
   }
 
   static unsigned DLL_CALLCONV read(void* data, unsigned size, unsigned count, fi_handle handle) {
@@ -137,11 +142,38 @@ class EncoderStream {
   char buffer_[1 << 16];
 };
 
+// Bytes of filtered rows deflated as one band: large enough that the sync
+// flush closing each costs nothing to speak of (a few bytes a band), small
+// enough that every core gets bands on images of a few megabytes.
+constexpr size_t kPngBandBytes = size_t{1} << 20;
+// The pixel bytes from which a PNG is deflated in bands: below them the
+// threads and the second pass over the rows cost more than they gain.
+constexpr size_t kBandedPngBytes = size_t{4} << 20;
+
+bool worthBands(FIBITMAP* image, unsigned cores) {
+  return cores > 1 &&
+         size_t{FreeImage_GetPitch(image)} * FreeImage_GetHeight(image) >= kBandedPngBytes;
+}
+
+// A large PNG is deflated on every core the run may use, in the same file as
+// the library's writer makes alone.
+bool encodePngInBands(EncoderStream& stream, FIBITMAP* image, unsigned cores) {
+  const auto toStream = [&stream](const unsigned char* data, size_t size) {
+    return stream.append(data, size);
+  };
+  const bool encoded = writePngInBands(image, toStream, cores, kPngBandBytes);
+  return stream.flush() && encoded;
+}
+
 // The one encoder of the tool: the library's writer into the stream, and the
 // TIFF writer's mends around it. True only when the encoder succeeded and
 // every byte reached its destination.
 bool encode(EncoderStream& stream, FREE_IMAGE_FORMAT format, FIBITMAP* image, int flags) {
   if (format == FIF_TIFF) dropExifOnlyMainTags(image);
+  if (format == FIF_PNG && flags == 0) {
+    const unsigned cores = usableCores();
+    if (worthBands(image, cores)) return encodePngInBands(stream, image, cores);
+  }
   FreeImageIO io = stream.io();
   const bool encoded = FreeImage_SaveToHandle(format, image, &io, stream.handle(), flags) != FALSE;
   if (!stream.flush() || !encoded) return false;
