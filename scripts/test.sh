@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 source scripts/quietly.sh
 bash scripts/setup.sh
 bash scripts/ensure-packages.sh zlib1g-dev libgtest-dev valgrind strace libtiff-tools imagemagick python3-pil \
-  icoutils graphicsmagick netpbm libvips-tools ghostscript
+  icoutils graphicsmagick netpbm libvips-tools ghostscript pngcheck
 jobs=$(nproc)
 # scripts/setup.sh configures build/ without the tests.
 grep -q '^IMBRIX_TESTS:BOOL=ON$' build/CMakeCache.txt ||

@@ -142,10 +142,10 @@ class EncoderStream {
   char buffer_[1 << 16];
 };
 
-// Bytes of filtered rows deflated as one band: large enough that the sync
-// flush closing each costs nothing to speak of (a few bytes a band), small
-// enough that every core gets bands on images of a few megabytes.
-constexpr size_t kPngBandBytes = size_t{1} << 20;
+// Bands of a megabyte of filtered rows at least, so that every core gets
+// bands on images of a few megabytes, and of 128 KiB deflated, so that the
+// few dozen bytes each band costs stay under a thousandth of the file.
+constexpr BandSizes kPngBands{size_t{1} << 20, size_t{128} << 10};
 // The pixel bytes from which a PNG is deflated in bands: below them the
 // threads and the second pass over the rows cost more than they gain.
 constexpr size_t kBandedPngBytes = size_t{4} << 20;
@@ -161,7 +161,7 @@ bool encodePngInBands(EncoderStream& stream, FIBITMAP* image, unsigned cores) {
   const auto toStream = [&stream](const unsigned char* data, size_t size) {
     return stream.append(data, size);
   };
-  const bool encoded = writePngInBands(image, toStream, cores, kPngBandBytes);
+  const bool encoded = writePngInBands(image, toStream, cores, kPngBands);
   return stream.flush() && encoded;
 }
 

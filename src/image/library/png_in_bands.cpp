@@ -21,8 +21,8 @@ long DLL_CALLCONV tellNothing(fi_handle) { return -1; }
 }  // namespace
 
 bool writePngInBands(FIBITMAP* image, const IdatRewrite::Sink& sink, unsigned threads,
-                     size_t bandSize) {
-  IdatRewrite rewrite(sink, threads, bandSize);
+                     BandSizes sizes) {
+  IdatRewrite rewrite(sink, threads, sizes);
   FreeImageIO io{readNothing, writeToRewrite, seekRefused, tellNothing};
   const bool written =
       FreeImage_SaveToHandle(FIF_PNG, image, &io, &rewrite, PNG_Z_NO_COMPRESSION) != FALSE;

@@ -17,6 +17,10 @@ constexpr unsigned char kZlibHeader[] = {0x78, 0x9c};
 // Bands queued for each worker before add() waits: enough that no worker
 // idles while the caller fills the next, few enough to bound the memory.
 constexpr size_t kQueuedPerWorker = 2;
+// Bands of the smallest size gathered, at most, while the first band is
+// deflated to tell how large the others should be.
+constexpr size_t kGatheredWhileMeasuring = 8;
+constexpr size_t kLargestBand = size_t{64} << 20;
 
 // A raw deflate stream, ended on every path.
 class Deflater {
@@ -119,13 +123,11 @@ struct BandDeflate::Band {
   }
 };
 
-BandDeflate::BandDeflate(int strategy, unsigned threads, size_t bandSize, Sink sink)
+BandDeflate::BandDeflate(int strategy, unsigned threads, BandSizes sizes, Sink sink)
     : strategy_(strategy),
-      bandSize_(bandSize),
+      sizes_(sizes),
       sink_(std::move(sink)),
-      current_(std::make_unique<Band>()),
       adler_(adler32_z(0, nullptr, 0)) {
-  current_->first = true;
   startWorkers(threads);
 }
 
@@ -160,22 +162,16 @@ void BandDeflate::work() {
     lock.unlock();
     const bool deflated = band->deflate(strategy_);
     lock.lock();
-    band->state = deflated ? Band::State::Deflated : Band::State::Failed;
+    settle(*band, deflated);
     deflated_.notify_all();
   }
 }
 
 bool BandDeflate::add(const unsigned char* data, size_t size) {
+  if (failed_) return false;
   try {
-    while (size > 0 && !failed_) {
-      Piece& input = current_->input;
-      if (input.capacity() < bandSize_) input.reserve(bandSize_);
-      const size_t taken = std::min(size, bandSize_ - input.size());
-      input.insert(input.end(), data, data + taken);
-      data += taken;
-      size -= taken;
-      if (input.size() == bandSize_ && !submitCurrent(false)) failed_ = true;
-    }
+    gathered_.insert(gathered_.end(), data, data + size);
+    if (!cutBands(false)) failed_ = true;
   } catch (const std::bad_alloc&) {
     failed_ = true;
   }
@@ -185,40 +181,90 @@ bool BandDeflate::add(const unsigned char* data, size_t size) {
 bool BandDeflate::finish() {
   if (failed_) return false;
   try {
-    if (!submitCurrent(true) || !writeFinished(true)) failed_ = true;
+    if (!cutBands(true) || !writeFinished(true)) failed_ = true;
   } catch (const std::bad_alloc&) {
     failed_ = true;
   }
   return !failed_;
 }
 
-// Queues the band being filled and begins the next, primed with the end of
-// this one; then writes what the workers have finished, waiting first while
-// the queue is full.
-bool BandDeflate::submitCurrent(bool last) {
-  std::unique_ptr<Band> next;
-  if (!last) {
-    next = std::make_unique<Band>();
-    const Piece& input = current_->input;
-    const size_t primed = std::min(input.size(), kWindow);
-    next->dictionary.assign(input.end() - static_cast<std::ptrdiff_t>(primed), input.end());
-  }
-  Band& band = *current_;
-  band.last = last;
-  if (workers_.empty()) {
-    band.state = band.deflate(strategy_) ? Band::State::Deflated : Band::State::Failed;
-    unwritten_.push_back(std::move(current_));
-  } else {
-    {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      band.state = Band::State::Waiting;
-      unwritten_.push_back(std::move(current_));
-      waiting_.push_back(&band);
+// The size of the next band: the smallest for the first; then as large as
+// the first band's ratio says a band must be to deflate to the size asked
+// for, 0 while that is not known yet.
+size_t BandDeflate::bandSize(bool last, size_t gathered) {
+  if (!firstCut_ || sizes_.deflated == 0) return sizes_.smallest;
+  std::unique_lock<std::mutex> lock(mutex_);
+  const bool gatheredEnough = gathered >= sizes_.smallest * kGatheredWhileMeasuring;
+  if (firstDeflated_ == 0 && !firstFailed_ && !last && !gatheredEnough) return 0;
+  deflated_.wait(lock, [this] { return firstDeflated_ != 0 || firstFailed_; });
+  if (firstFailed_) return sizes_.smallest;
+  const size_t wanted = sizes_.smallest * sizes_.deflated / firstDeflated_;
+  return std::min(std::max(wanted, sizes_.smallest), kLargestBand);
+}
+
+void BandDeflate::settle(Band& band, bool deflated) {
+  band.state = deflated ? Band::State::Deflated : Band::State::Failed;
+  if (!band.first) return;
+  if (deflated) firstDeflated_ = band.output.size();
+  firstFailed_ = !deflated;
+}
+
+// Cuts what was gathered into bands and queues them; with `last`, the rest
+// too, as the stream's last band. Then writes what the workers have
+// finished, waiting first while the queue is full.
+bool BandDeflate::cutBands(bool last) {
+  size_t taken = 0;
+  for (;;) {
+    const size_t left = gathered_.size() - taken;
+    size_t size = bandSize(last, left);
+    if (size == 0 || left < size) {
+      if (!last) break;
+      size = left;
     }
-    queued_.notify_one();
+    auto band = std::make_unique<Band>();
+    band->first = !firstCut_;
+    band->last = last && size == left;
+    band->dictionary = window_;
+    const auto from = gathered_.begin() + static_cast<std::ptrdiff_t>(taken);
+    const auto to = from + static_cast<std::ptrdiff_t>(size);
+    band->input.assign(from, to);
+    keepWindow(from, to);
+    firstCut_ = true;
+    taken += size;
+    const bool ended = band->last;
+    submit(std::move(band));
+    if (!writeFinished(false)) return false;
+    if (ended) break;
   }
-  current_ = std::move(next);
-  return writeFinished(false);
+  gathered_.erase(gathered_.begin(), gathered_.begin() + static_cast<std::ptrdiff_t>(taken));
+  return true;
+}
+
+// The window ends with the band just cut, and holds the 32 KiB before the next.
+void BandDeflate::keepWindow(Piece::const_iterator from, Piece::const_iterator to) {
+  constexpr auto window = static_cast<std::ptrdiff_t>(kWindow);
+  if (to - from >= window) {
+    window_.assign(to - window, to);
+    return;
+  }
+  window_.insert(window_.end(), from, to);
+  if (window_.end() - window_.begin() > window) window_.erase(window_.begin(), window_.end() - window);
+}
+
+void BandDeflate::submit(std::unique_ptr<Band> band) {
+  Band& queued = *band;
+  if (workers_.empty()) {
+    settle(queued, queued.deflate(strategy_));
+    unwritten_.push_back(std::move(band));
+    return;
+  }
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    queued.state = Band::State::Waiting;
+    unwritten_.push_back(std::move(band));
+    waiting_.push_back(&queued);
+  }
+  queued_.notify_one();
 }
 
 // Hands the deflated bands at the front to the sink, in order; waits for

@@ -11,6 +11,15 @@
 
 namespace imbrix {
 
+// How much a band takes in. Each band costs a few dozen bytes more than one
+// stream would (a block's code tables, the sync flush), which a band of a
+// well-compressed image, a few kilobytes deflated, feels: such bands are
+// made larger, the ratio taken from the first band.
+struct BandSizes {
+  size_t smallest;  // bytes of the first band, and of every band at least
+  size_t deflated;  // bytes a band should deflate to; 0: every band is `smallest`
+};
+
 // One zlib stream (level 6, a 32 KiB window) of the bytes added, deflated in
 // bands on worker threads: each band is primed with the 32 KiB before it and
 // closed by a sync flush, the last by the stream's end, and the bands'
@@ -25,8 +34,8 @@ class BandDeflate {
   using Sink = std::function<bool(const Piece&)>;
 
   // `strategy` is zlib's; `threads` workers are started (none: the bands are
-  // deflated on the caller's thread); `bandSize` bytes go into each band.
-  BandDeflate(int strategy, unsigned threads, size_t bandSize, Sink sink);
+  // deflated on the caller's thread).
+  BandDeflate(int strategy, unsigned threads, BandSizes sizes, Sink sink);
   // Stops the workers and joins them, whatever has been added.
   ~BandDeflate();
   BandDeflate(const BandDeflate&) = delete;
@@ -44,15 +53,23 @@ class BandDeflate {
 
   void startWorkers(unsigned threads);
   void work();
-  bool submitCurrent(bool last);
+  size_t bandSize(bool last, size_t gathered);
+  void settle(Band& band, bool deflated);
+  bool cutBands(bool last);
+  void keepWindow(Piece::const_iterator from, Piece::const_iterator to);
+  void submit(std::unique_ptr<Band> band);
   bool writeFinished(bool waitForAll);
   bool writeFront(Band& band);
 
   const int strategy_;
-  const size_t bandSize_;
+  const BandSizes sizes_;
   const Sink sink_;
-  std::unique_ptr<Band> current_;  // being filled by add()
-  unsigned long adler_;            // of the bands written so far
+  Piece gathered_;  // added, in no band yet
+  Piece window_;    // the last 32 KiB put in a band, the next band's dictionary
+  bool firstCut_ = false;
+  size_t firstDeflated_ = 0;  // the first band's output, once it is known
+  bool firstFailed_ = false;
+  unsigned long adler_;       // of the bands written so far
   bool failed_ = false;
 
   std::mutex mutex_;

@@ -35,8 +35,8 @@ unsigned samplesPerPixel(unsigned colourType) {
 
 }  // namespace
 
-IdatRewrite::IdatRewrite(Sink sink, unsigned threads, size_t bandSize)
-    : sink_(std::move(sink)), threads_(threads), bandSize_(bandSize) {}
+IdatRewrite::IdatRewrite(Sink sink, unsigned threads, BandSizes sizes)
+    : sink_(std::move(sink)), threads_(threads), sizes_(sizes) {}
 
 IdatRewrite::~IdatRewrite() {
   if (inflating_) inflateEnd(&inflater_);
@@ -110,7 +110,7 @@ bool IdatRewrite::headComplete() {
       inflating_ = true;
       imageBegun_ = true;
       deflate_ = std::make_unique<BandDeflate>(
-          strategy_, threads_, bandSize_,
+          strategy_, threads_, sizes_,
           [this](const BandDeflate::Piece& piece) { return writeImageChunk(piece); });
     }
     part_ = length == 0 ? Part::ImageCrc : Part::ImageBody;

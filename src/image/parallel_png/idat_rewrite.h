@@ -22,7 +22,7 @@ class IdatRewrite {
   // Takes the rewritten file's bytes in order; false when it could not.
   using Sink = std::function<bool(const unsigned char*, size_t)>;
 
-  IdatRewrite(Sink sink, unsigned threads, size_t bandSize);
+  IdatRewrite(Sink sink, unsigned threads, BandSizes sizes);
   ~IdatRewrite();
   IdatRewrite(const IdatRewrite&) = delete;
   IdatRewrite& operator=(const IdatRewrite&) = delete;
@@ -45,7 +45,7 @@ class IdatRewrite {
 
   const Sink sink_;
   const unsigned threads_;
-  const size_t bandSize_;
+  const BandSizes sizes_;
   Part part_ = Part::Signature;
   unsigned char fixed_[8] = {};  // the signature or a chunk's head, as it arrives
   size_t fixedUsed_ = 0;
