@@ -2,7 +2,9 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <csignal>
+#include <iterator>
 #include <new>
 #include <system_error>
 #include <utility>
@@ -14,9 +16,10 @@ namespace {
 constexpr size_t kWindow = size_t{1} << MAX_WBITS;
 // zlib's header of a stream at the default level with a 32 KiB window.
 constexpr unsigned char kZlibHeader[] = {0x78, 0x9c};
-// Bands queued for each worker before add() waits: enough that no worker
-// idles while the caller fills the next, few enough to bound the memory.
-constexpr size_t kQueuedPerWorker = 2;
+// Bands queued beyond one for each worker before add() waits: enough that no
+// worker idles while the caller fills the next, few enough to bound the
+// memory, since the rows are filtered much faster than they deflate.
+constexpr size_t kQueuedBeyondWorkers = 2;
 // Bands of the smallest size gathered, at most, while the first band is
 // deflated to tell how large the others should be.
 constexpr size_t kGatheredWhileMeasuring = 8;
@@ -124,10 +127,7 @@ struct BandDeflate::Band {
 };
 
 BandDeflate::BandDeflate(int strategy, unsigned threads, BandSizes sizes, Sink sink)
-    : strategy_(strategy),
-      sizes_(sizes),
-      sink_(std::move(sink)),
-      adler_(adler32_z(0, nullptr, 0)) {
+    : sink_(std::move(sink)), sizes_(sizes), strategy_(strategy), adler_(adler32_z(0, nullptr, 0)) {
   startWorkers(threads);
 }
 
@@ -270,7 +270,7 @@ void BandDeflate::submit(std::unique_ptr<Band> band) {
 // Hands the deflated bands at the front to the sink, in order; waits for
 // them while the queue is full, or until none is left when `waitForAll`.
 bool BandDeflate::writeFinished(bool waitForAll) {
-  const size_t queueLimit = workers_.size() * kQueuedPerWorker;
+  const size_t queueLimit = workers_.size() + kQueuedBeyondWorkers;
   std::unique_lock<std::mutex> lock(mutex_);
   while (!unwritten_.empty()) {
     Band& front = *unwritten_.front();

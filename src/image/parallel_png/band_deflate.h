@@ -61,23 +61,23 @@ class BandDeflate {
   bool writeFinished(bool waitForAll);
   bool writeFront(Band& band);
 
-  const int strategy_;
-  const BandSizes sizes_;
   const Sink sink_;
-  Piece gathered_;  // added, in no band yet
-  Piece window_;    // the last 32 KiB put in a band, the next band's dictionary
+  const BandSizes sizes_;
+  const int strategy_;
+  bool failed_ = false;
   bool firstCut_ = false;
+  Piece gathered_;            // added, in no band yet
+  Piece window_;              // the last 32 KiB put in a band, the next band's dictionary
+  unsigned long adler_;       // of the bands written so far
   size_t firstDeflated_ = 0;  // the first band's output, once it is known
   bool firstFailed_ = false;
-  unsigned long adler_;       // of the bands written so far
-  bool failed_ = false;
+  bool stopping_ = false;
 
   std::mutex mutex_;
   std::condition_variable queued_;    // a band waits for a worker, or the workers stop
   std::condition_variable deflated_;  // a band is deflated
   std::deque<std::unique_ptr<Band>> unwritten_;  // in stream order
   std::deque<Band*> waiting_;                    // not yet taken by a worker
-  bool stopping_ = false;
   std::vector<std::thread> workers_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <utility>
 
@@ -10,6 +11,7 @@ namespace imbrix {
 namespace {
 
 constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+constexpr unsigned char kImageData[4] = {'I', 'D', 'A', 'T'};
 constexpr std::uint32_t kLongestChunk = 0x7fffffff;
 constexpr size_t kInflated = size_t{1} << 16;  // bytes inflated at a time
 constexpr int kIhdrBitDepth = 8;                // offsets in the IHDR chunk's data
@@ -103,7 +105,7 @@ bool IdatRewrite::headComplete() {
   const std::uint32_t length = bigEndian(fixed_);
   if (length > kLongestChunk) return false;
   const unsigned char* type = fixed_ + 4;
-  if (std::memcmp(type, "IDAT", 4) == 0) {
+  if (std::memcmp(type, kImageData, 4) == 0) {
     if (imageEnded_) return false;  // the image data must be one run of chunks
     if (!imageBegun_) {
       if (inflateInit(&inflater_) != Z_OK) return false;
@@ -170,7 +172,7 @@ bool IdatRewrite::writeImageChunk(const BandDeflate::Piece& piece) {
   if (piece.size() > kLongestChunk) return false;
   unsigned char head[8];
   putBigEndian(static_cast<std::uint32_t>(piece.size()), head);
-  std::memcpy(head + 4, "IDAT", 4);
+  std::copy(std::begin(kImageData), std::end(kImageData), head + 4);
   uLong crc = crc32_z(crc32_z(0, nullptr, 0), head + 4, 4);
   crc = crc32_z(crc, piece.data(), piece.size());
   unsigned char tail[4];
