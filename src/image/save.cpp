@@ -142,10 +142,11 @@ class EncoderStream {
   char buffer_[1 << 16];
 };
 
-// Bands of a megabyte of filtered rows at least, so that every core gets
-// bands on images of a few megabytes, and of 128 KiB deflated, so that the
-// few dozen bytes each band costs stay under a thousandth of the file.
-constexpr BandSizes kPngBands{size_t{1} << 20, size_t{128} << 10};
+// Bands of 256 KiB of filtered rows at least, so that every core gets bands
+// on images of a few megabytes and those waiting for a worker hold little
+// memory, and of 128 KiB deflated, so that the few dozen bytes each band
+// costs stay under a thousandth of the file.
+constexpr BandSizes kPngBands{size_t{256} << 10, size_t{128} << 10};
 // The pixel bytes from which a PNG is deflated in bands: below them the
 // threads and the second pass over the rows cost more than they gain.
 constexpr size_t kBandedPngBytes = size_t{4} << 20;

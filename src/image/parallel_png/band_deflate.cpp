@@ -22,7 +22,7 @@ constexpr unsigned char kZlibHeader[] = {0x78, 0x9c};
 constexpr size_t kQueuedBeyondWorkers = 2;
 // Bands of the smallest size gathered, at most, while the first band is
 // deflated to tell how large the others should be.
-constexpr size_t kGatheredWhileMeasuring = 8;
+constexpr size_t kGatheredWhileMeasuring = 4;
 constexpr size_t kLargestBand = size_t{64} << 20;
 
 // A raw deflate stream, ended on every path.
@@ -115,6 +115,9 @@ struct BandDeflate::Band {
     try {
       if (first) output.assign(std::begin(kZlibHeader), std::end(kZlibHeader));
       if (!deflateBand(strategy, dictionary, input, last, output)) return false;
+      // The room deflateBound() asked for goes: bands wait deflated for
+      // those before them.
+      output.shrink_to_fit();
       adler = adler32_z(adler32_z(0, nullptr, 0), input.data(), input.size());
       inputSize = input.size();
       Piece().swap(input);
@@ -170,6 +173,7 @@ void BandDeflate::work() {
 bool BandDeflate::add(const unsigned char* data, size_t size) {
   if (failed_) return false;
   try {
+    if (gathered_.capacity() == 0) gathered_.reserve(sizes_.smallest * (kGatheredWhileMeasuring + 1));
     gathered_.insert(gathered_.end(), data, data + size);
     if (!cutBands(false)) failed_ = true;
   } catch (const std::bad_alloc&) {
