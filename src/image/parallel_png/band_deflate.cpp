@@ -80,13 +80,16 @@ bool deflateBand(int strategy, const BandDeflate::Piece& dictionary,
 
 // Asynchronous signals go to the thread that started the workers, which holds
 // back the interrupts while it writes a file and removes its temporary file
-// when one arrives.
+// when one arrives. Those a thread raises itself (a fault, a system call
+// the process may not make) stay with the thread, for their handlers.
 class SignalsBlocked {
  public:
   SignalsBlocked() {
-    sigset_t all;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &previous_);
+    sigset_t asynchronous;
+    sigfillset(&asynchronous);
+    for (int own : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS})
+      sigdelset(&asynchronous, own);
+    pthread_sigmask(SIG_BLOCK, &asynchronous, &previous_);
   }
   ~SignalsBlocked() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
   SignalsBlocked(const SignalsBlocked&) = delete;

@@ -75,7 +75,7 @@ bool IdatRewrite::write(const unsigned char* data, size_t size) {
             left_ = 4;
           }
           break;
-        case Part::ImageCrc:  // the chunk is written anew, with its own
+        case Part::ImageCrc:  // dropped: the image data goes into chunks of its own
           taken = static_cast<size_t>(std::min<std::uint64_t>(size, left_));
           if ((left_ -= taken) == 0) part_ = Part::ChunkHead;
           break;
