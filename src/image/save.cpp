@@ -20,8 +20,10 @@
 #include "image/formats/icon_directory.h"
 #include "image/formats/tiff_rewrite.h"
 #include "image/library/bitmap_v5_writer.h"
+#include "image/library/png_in_bands.h"
 #include "image/library/tiff_metadata.h"
 #include "image/ownership.h"
+#include "image/usable_cores.h"
 
 namespace imbrix {
 
@@ -39,6 +41,19 @@ class EncoderStream {
 
   FreeImageIO io() const { return {read, write, seek, tell}; }
   fi_handle handle() { return this; }
+
+  // False once any write has failed.
+  bool append(const void* data, size_t size) {
+    if (used_ + size > sizeof buffer_ && !flush()) return false;
+    if (size > sizeof buffer_) {
+      writeAt(static_cast<const char*>(data), size, position_);
+      position_ += static_cast<off_t>(size);
+    } else {
+      std::memcpy(buffer_ + used_, data, size);
+      used_ += size;
+    }
+    return !failed_;
+  }
 
   // False once any write has failed (a full disk).
   bool flush() {
@@ -95,17 +110,7 @@ class EncoderStream {
   static EncoderStream& of(fi_handle handle) { return *static_cast<EncoderStream*>(handle); }
 
   static unsigned DLL_CALLCONV write(void* data, unsigned size, unsigned count, fi_handle handle) {
-    EncoderStream& self = of(handle);
-    const size_t total = size_t{size} * count;
-    if (self.used_ + total > sizeof self.buffer_ && !self.flush()) return 0;
-    if (total > sizeof self.buffer_) {
-      self.writeAt(static_cast<const char*>(data), total, self.position_);
-      self.position_ += static_cast<off_t>(total);
-    } else {
-      std::memcpy(self.buffer_ + self.used_, data, total);
-      self.used_ += total;
-    }
-    return self.failed_ ? 0 : count;
+    return of(handle).append(data, size_t{size} * count) ? count : 0;
   }
 
   static unsigned DLL_CALLCONV read(void* data, unsigned size, unsigned count, fi_handle handle) {
@@ -205,6 +210,30 @@ ImagePtr imageTheWriterTakes(FREE_IMAGE_FORMAT format, FIBITMAP* image) {
   return opaque;
 }
 
+// Bands of 256 KiB of filtered rows at least, so that every core gets bands
+// on images of a few megabytes and those waiting for a worker hold little
+// memory, and of 128 KiB deflated, so that the few dozen bytes each band
+// costs stay under a thousandth of the file.
+constexpr BandSizes kPngBands{size_t{256} << 10, size_t{128} << 10};
+// The pixel bytes from which a PNG is deflated in bands: below them the
+// threads and the second pass over the rows cost more than they gain.
+constexpr size_t kBandedPngBytes = size_t{4} << 20;
+
+bool worthBands(FIBITMAP* image, unsigned cores) {
+  return cores > 1 &&
+         size_t{FreeImage_GetPitch(image)} * FreeImage_GetHeight(image) >= kBandedPngBytes;
+}
+
+// A large PNG is deflated on every core the run may use, in the same file as
+// the library's writer makes alone.
+bool encodePngInBands(EncoderStream& stream, FIBITMAP* image, unsigned cores) {
+  const auto toStream = [&stream](const unsigned char* data, size_t size) {
+    return stream.append(data, size);
+  };
+  const bool encoded = writePngInBands(image, toStream, cores, kPngBands);
+  return stream.flush() && encoded;
+}
+
 // The one encoder of the tool: the library's writer into the stream, and the
 // mends around it: the palettes a format cannot hold, the bitmaps the tool
 // writes itself, the fields the icon and TIFF writers get wrong or leave
@@ -214,6 +243,10 @@ bool encode(EncoderStream& stream, FREE_IMAGE_FORMAT format, FIBITMAP* given, in
   const ImagePtr taken = imageTheWriterTakes(format, given);
   FIBITMAP* image = taken ? taken.get() : given;
   if (format == FIF_TIFF) dropExifOnlyMainTags(image);
+  if (format == FIF_PNG && flags == 0) {
+    const unsigned cores = usableCores();
+    if (worthBands(image, cores)) return encodePngInBands(stream, image, cores);
+  }
   FreeImageIO io = stream.io();
   const bool encoded =
       format == FIF_BMP && needsBitmapV5(image)

@@ -73,6 +73,27 @@ TEST(FullDisk, ConversionLeavesTheExistingFileAndNoPartialFile) {
   EXPECT_EQ(dir.entries(), (std::set<std::string>{"big.png", "old"}));
 }
 
+// A PNG large enough to be deflated on every core, the disk full before its
+// image data, in the middle of its bands and at its last bytes.
+TEST(FullDisk, LargePngSaveLeavesNoFile) {
+  TempDir dir;
+  saveFixture(FIF_TARGA, noiseImage(1300, 24).get(), dir.file("big.tga"));
+  ASSERT_EQ(runImbrix({"-ftga", "-cpng", "big.tga", "whole.png"}, dir.path()).exitCode, 0);
+  const long size = static_cast<long>(readFile(dir.file("whole.png")).size());
+  writeFile(dir.file("old.png"), "what the user had");
+  for (const long limit : {4096L, size / 2, size - 8}) {
+    SCOPED_TRACE(limit);
+    for (const char* output : {"old.png", "new.png"}) {
+      const RunResult run =
+          runImbrix({"-ftga", "-cpng", "big.tga", output}, dir.path(), RunLimits{limit});
+      EXPECT_EQ(run.exitCode, 2);
+      EXPECT_EQ(run.out, std::string("Error: Failed to save ") + output + "\n");
+    }
+    EXPECT_EQ(readFile(dir.file("old.png")), "what the user had");
+    EXPECT_EQ(dir.entries(), (std::set<std::string>{"big.tga", "whole.png", "old.png"}));
+  }
+}
+
 // A disk that fills up anywhere in the new file, up to its last bytes.
 TEST(FullDisk, IconAppendLeavesTheIconAsItWas) {
   TempDir dir;
