@@ -9,6 +9,7 @@
 #include "image/formats/byte_source.h"
 #include "image/formats/icon_directory.h"
 #include "image/formats/png_signature.h"
+#include "image/formats/targa_footer.h"
 #include "image/formats/targa_header.h"
 #include "image/formats/targa_rle.h"
 #include "image/pixel_budget.h"
@@ -58,17 +59,39 @@ bool iconEntriesAreSound(const ByteSource& file) {
   return true;
 }
 
+// A TARGA 2.0 file's extension area and its postage stamp, where its footer
+// names them. The reader reads an extension area that runs past the end of
+// the file as if it were whole, and gives the stamp a buffer of the bytes
+// between it and the footer but reads as many pixels from that buffer as the
+// stamp's own width and height say: it reads past the heap block, and the
+// thumbnail it makes of those bytes goes into a TARGA the image is saved as.
+// A stamp that starts past the end of the file is read as none.
+bool targaExtensionsFitTheFile(const ByteSource& file, const TargaHeader& header) {
+  const std::optional<std::uint32_t> extension = readTargaExtensionOffset(file);
+  if (!extension || *extension == 0) return true;
+  const std::optional<std::uint32_t> stamp = readTargaStampOffset(file, *extension);
+  if (!stamp) return false;
+  if (*stamp == 0 || *stamp >= file.size()) return true;
+  const std::uint64_t footerAt = file.size() - kTargaFooterSize;
+  const std::uint64_t pixelsAt = std::uint64_t{*stamp} + kTargaStampSizeBytes;
+  std::uint8_t size[kTargaStampSizeBytes];
+  if (pixelsAt > footerAt || !file.read(*stamp, size, sizeof size)) return false;
+  return pixelsAt + std::uint64_t{size[0]} * size[1] * targaBytesPer(header.pixelBits) <= footerAt;
+}
+
 // What a TARGA header says must follow it: the ID field, the colour map and
-// every pixel, stored or in run-length packets. The reader frees an image
-// whose ID field runs past the end of the file and still hands it back,
-// allocates a negative size for a run-length file whose colour map does,
-// leaves the pixels of a cut-short uncompressed file unwritten, so that
-// whatever the memory held would be saved as the image, and overruns the
-// heap on some run-length files cut short.
+// every pixel, stored or in run-length packets, and what its footer points
+// at. The reader frees an image whose ID field runs past the end of the file
+// and still hands it back, allocates a negative size for a run-length file
+// whose colour map does, and leaves the pixels of a cut-short uncompressed
+// file unwritten, so that whatever the memory held would be saved as the
+// image; the packets of a run-length file, which the tool decodes, have to
+// reach its last pixel.
 bool targaContentsFitTheFile(const ByteSource& file) {
   const std::optional<TargaHeader> header = readTargaHeader(file);
   if (!header) return true;
   if (pixelDataOffset(*header) > file.size()) return false;
+  if (!targaExtensionsFitTheFile(file, *header)) return false;
   // An image over the budget is left to the size check, which names it so.
   if (exceedsPixelBudget(header->width, header->height) || !holdsKnownPixels(*header)) return true;
   if (isRunLength(*header)) {
