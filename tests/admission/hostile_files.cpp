@@ -141,6 +141,10 @@ std::vector<HostileFile> knownHostileFiles() {
       {"oversized-chunk.png", FIF_PNG, pngWithOversizedChunk()},
       {"exif-in-main.tif", FIF_TIFF, tiffWithExifTagInMainDirectory()},
       {"empty.png", FIF_PNG, ""},
+      // Shorter than their headers: the readers took the bytes they could
+      // not read for the rest, and the TARGA one made an image of them.
+      {"header-cut-short.tga", FIF_TARGA, targaHeader(0, 2, 16, 16, 32).substr(0, 17)},
+      {"one-byte.ico", FIF_ICO, std::string(1, '\0')},
       {"cut-short.tga", FIF_TARGA, targaHeader(0, 2, 16, 16, 24) + std::string(384, '\x40')},
       {"cut-short.bmp", FIF_BMP, bitmapDeclaring(16, 16, 24, 0)},
       {"rle-colour-map-past-end.tga", FIF_TARGA, rleTargaWithColourMapPastTheEnd()},

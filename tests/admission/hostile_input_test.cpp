@@ -108,6 +108,8 @@ TEST(HostileFiles, EachEndsWithItsOwnVerdict) {
       {"oversized-chunk.png", "Error: Failed to load in\n"},
       {"exif-in-main.tif", nullptr},
       {"empty.png", "Error: Failed to load in\n"},
+      {"header-cut-short.tga", "Error: Failed to load in\n"},
+      {"one-byte.ico", "Error: Failed to load in\n"},
       {"cut-short.tga", "Error: Failed to load in\n"},
       {"cut-short.bmp", "Error: Failed to load in\n"},
       {"rle-colour-map-past-end.tga", "Error: Failed to load in\n"},

@@ -19,10 +19,12 @@ namespace imbrix {
 namespace {
 
 // libpng allocates a chunk's declared length before reading it: a chunk
-// longer than the rest of the file costs gigabytes and then fails anyway.
+// longer than the rest of the file costs gigabytes and then fails anyway. A
+// file shorter than the signature is no PNG, but the reader would compare
+// the bytes it could not read.
 bool pngChunksFitTheFile(const ByteSource& file) {
   std::uint8_t signature[sizeof kPngSignature];
-  if (!file.read(0, signature, sizeof signature)) return true;  // not a PNG: the reader says so
+  if (!file.read(0, signature, sizeof signature)) return false;
   if (!startsWithPngSignature(signature)) return true;
   uint64_t offset = sizeof signature;
   unsigned char header[8];
@@ -41,8 +43,11 @@ bool isStoredBitCount(uint16_t bits) {
 
 // The icon reader sizes its buffers from each entry's bitmap header and
 // overruns the heap when the width or height is not positive or the bit
-// count is not one a bitmap can have. Entries stored as PNG are skipped.
+// count is not one a bitmap can have. Entries stored as PNG are skipped. A
+// file shorter than the directory's header is no icon, but the reader would
+// judge it by the bytes it could not read.
 bool iconEntriesAreSound(const ByteSource& file) {
+  if (file.size() < kIconHeaderSize) return false;
   const std::optional<IconHeader> header = readIconHeader(file);
   // Not an icon or cursor directory at all: the reader refuses it by itself.
   if (!header) return true;
@@ -86,10 +91,12 @@ bool targaExtensionsFitTheFile(const ByteSource& file, const TargaHeader& header
 // whose colour map does, and leaves the pixels of a cut-short uncompressed
 // file unwritten, so that whatever the memory held would be saved as the
 // image; the packets of a run-length file, which the tool decodes, have to
-// reach its last pixel.
+// reach its last pixel. A file shorter than a header is no TARGA, but the
+// reader takes the bytes it could not read for the rest of the header, and
+// made an image of whatever the memory held.
 bool targaContentsFitTheFile(const ByteSource& file) {
   const std::optional<TargaHeader> header = readTargaHeader(file);
-  if (!header) return true;
+  if (!header) return false;
   if (pixelDataOffset(*header) > file.size()) return false;
   if (!targaExtensionsFitTheFile(file, *header)) return false;
   // An image over the budget is left to the size check, which names it so.
