@@ -5,6 +5,26 @@
 
 namespace imbrix {
 
+namespace {
+
+// `length` bytes of a run of `pixel`, from its byte `phase` on: one pixel's
+// bytes, then copies of the whole pixels written so far, doubling.
+void fillWithRun(std::uint8_t* into, std::size_t length, const std::uint8_t* pixel,
+                 std::size_t phase, std::size_t bytesPerPixel) {
+  std::size_t filled = 0;
+  for (; filled < length && filled < bytesPerPixel; ++filled) {
+    into[filled] = pixel[(phase + filled) % bytesPerPixel];
+  }
+  const std::size_t period = filled;
+  while (filled < length) {
+    const std::size_t copy = std::min(filled / period * period, length - filled);
+    std::memcpy(into + filled, into, copy);
+    filled += copy;
+  }
+}
+
+}  // namespace
+
 UncompressedTarga::UncompressedTarga(const ByteSource& file, const TargaHeader& header,
                                      Splice start)
     : file_(file),
@@ -54,7 +74,8 @@ bool UncompressedTarga::readPixels(std::uint64_t offset, std::uint8_t* into,
       // Bytes per pixel come from a header byte: at most 32.
       std::uint8_t pixel[32];
       if (!file_.read(pixelAt, pixel, static_cast<std::size_t>(bytesPerPixel_))) return false;
-      for (std::size_t i = 0; i < chunk; ++i) into[i] = pixel[(within + i) % bytesPerPixel_];
+      fillWithRun(into, chunk, pixel, static_cast<std::size_t>(within % bytesPerPixel_),
+                  static_cast<std::size_t>(bytesPerPixel_));
     } else if (!file_.read(pixelAt + within, into, chunk)) {
       return false;
     }
