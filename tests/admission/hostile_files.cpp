@@ -1,6 +1,10 @@
 #include "admission/hostile_files.h"
 
+#include <unistd.h>
+
 #include <cstdint>
+#include <fstream>
+#include <stdexcept>
 
 #include "support/bitmap_file.h"
 #include "support/byte_writer.h"
@@ -30,6 +34,28 @@ std::string rleTargaWithColourMapPastTheEnd() {
   fields.height = 4;
   fields.bits = 16;
   return targaFileHeader(fields) + std::string(4, '\x11');
+}
+
+// A TARGA 2.0 file of 4 x 3 pixels at 24 bits whose footer names an
+// extension area at `extensionOffset` (0: right after the pixels), which
+// names a postage stamp of `stampWidth` x `stampHeight` pixels followed by
+// `stampBytes` bytes; the library reads as many pixels as the stamp's size
+// says from a buffer of the bytes that follow it.
+std::string targaWithPostageStamp(unsigned stampWidth, unsigned stampHeight,
+                                  unsigned stampBytes, std::uint32_t extensionOffset = 0) {
+  const std::string image = targaHeader(0, 2, 4, 3, 24) + std::string(36, '\x40');
+  const auto areaAt = static_cast<std::uint32_t>(image.size());
+  ByteWriter area;
+  area.le16(495).fill(484, 0).le32(areaAt + 495).le32(0).bytes({0});
+  return ByteWriter()
+      .text(image)
+      .text(area.str())
+      .bytes({stampWidth, stampHeight})
+      .fill(stampBytes, 0x22)
+      .le32(extensionOffset == 0 ? areaAt : extensionOffset)
+      .le32(0)
+      .text(std::string("TRUEVISION-XFILE.\0", 18))
+      .str();
 }
 
 // One icon entry whose bitmap header says width x height at `bits`, its
@@ -115,6 +141,10 @@ std::vector<HostileFile> knownHostileFiles() {
       {"oversized-chunk.png", FIF_PNG, pngWithOversizedChunk()},
       {"exif-in-main.tif", FIF_TIFF, tiffWithExifTagInMainDirectory()},
       {"empty.png", FIF_PNG, ""},
+      // Shorter than their headers: the readers took the bytes they could
+      // not read for the rest, and the TARGA one made an image of them.
+      {"header-cut-short.tga", FIF_TARGA, targaHeader(0, 2, 16, 16, 32).substr(0, 17)},
+      {"one-byte.ico", FIF_ICO, std::string(1, '\0')},
       {"cut-short.tga", FIF_TARGA, targaHeader(0, 2, 16, 16, 24) + std::string(384, '\x40')},
       {"cut-short.bmp", FIF_BMP, bitmapDeclaring(16, 16, 24, 0)},
       {"rle-colour-map-past-end.tga", FIF_TARGA, rleTargaWithColourMapPastTheEnd()},
@@ -122,9 +152,28 @@ std::vector<HostileFile> knownHostileFiles() {
       // four pixels into it.
       {"rle-cut-short.tga", FIF_TARGA,
        targaHeader(0, 10, 4, 4, 16) + std::string(1, '\x0b') + std::string(8, '\x40')},
+      // The library's run-length decoder sized its buffer as the bytes after
+      // the header over the height: on these it took fewer bytes a pixel than
+      // the file stores and wrote past the image, read packets from the heap,
+      // or, failing to allocate a terabyte, went on with a freed image.
+      {"rle16-packets-across-the-buffer.tga", FIF_TARGA,
+       targaHeader(0, 10, 1, 8, 16) + std::string("\x86\x41\x81\x80\x41\x41\x00\x00", 8)},
+      {"rle-fewer-bytes-than-rows.tga", FIF_TARGA, targaHeader(0, 11, 1, 4, 8) + "\x87\x41"},
+      {"rle-terabyte-tail.tga", FIF_TARGA, targaHeader(0, 10, 4, 4, 24) + "\x8f\x10\x20\x30",
+       1ULL << 40},
+      {"stamp-past-footer.tga", FIF_TARGA, targaWithPostageStamp(255, 255, 3)},
+      {"stamp-one-byte-short.tga", FIF_TARGA, targaWithPostageStamp(2, 2, 11)},
+      {"extension-area-past-end.tga", FIF_TARGA, targaWithPostageStamp(0, 0, 0, 1000)},
       {"huge-two-level.tif", FIF_TIFF, hugeTwoLevelTiff()},
       {"huge-without-link.tif", FIF_TIFF, hugePageWithoutLink()},
   };
+}
+
+void writeHostileFile(const std::string& path, const HostileFile& file) {
+  std::ofstream(path, std::ios::binary) << file.bytes;
+  if (file.sparseSize != 0 && truncate(path.c_str(), static_cast<off_t>(file.sparseSize)) != 0) {
+    throw std::runtime_error("cannot extend " + path);
+  }
 }
 
 std::vector<std::string> truncations(const std::string& valid) {

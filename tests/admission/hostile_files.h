@@ -2,6 +2,7 @@
 
 #include <FreeImage.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -13,9 +14,14 @@ struct HostileFile {
   const char* name;
   FREE_IMAGE_FORMAT format;
   std::string bytes;
+  // When not 0, the file is made this long by a hole after its bytes.
+  std::uint64_t sparseSize = 0;
 };
 
 std::vector<HostileFile> knownHostileFiles();
+
+// Writes the file at `path`, its hole included.
+void writeHostileFile(const std::string& path, const HostileFile& file);
 
 // Variants of a valid file: cut short at several lengths, and with single
 // bytes of its first `headerBytes` inverted.

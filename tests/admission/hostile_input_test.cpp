@@ -53,14 +53,13 @@ void expectContained(const RunResult& run, const std::string& what) {
   EXPECT_LT(run.peakKilobytes, kMemoryCeilingKilobytes);
 }
 
-void runEveryOperation(FREE_IMAGE_FORMAT format, const std::string& bytes,
-                       const std::string& label) {
+void runEveryOperation(const HostileFile& file) {
   const RunLimits bounded{-1, kHangSeconds};
-  for (const std::vector<std::string>& arguments : operationsOn(format)) {
+  for (const std::vector<std::string>& arguments : operationsOn(file.format)) {
     TempDir dir;
-    writeFile(dir.file("in"), bytes);
+    writeHostileFile(dir.file("in"), file);
     const RunResult run = runImbrix(arguments, dir.path(), bounded);
-    expectContained(run, label + " " + arguments[1]);
+    expectContained(run, std::string(file.name) + " " + arguments[1]);
     for (const std::string& name : dir.entries()) EXPECT_FALSE(isLeftover(name)) << name;
   }
 }
@@ -77,10 +76,12 @@ TEST_P(DamagedFiles, TruncationsAndHeaderFlipsAreContained) {
   const std::string valid = validFile(GetParam());
   int variant = 0;
   for (const std::string& bytes : truncations(valid)) {
-    runEveryOperation(GetParam(), bytes, "truncated to " + std::to_string(bytes.size()));
+    const std::string label = "truncated to " + std::to_string(bytes.size());
+    runEveryOperation({label.c_str(), GetParam(), bytes});
   }
   for (const std::string& bytes : headerBitFlips(valid, 24)) {
-    runEveryOperation(GetParam(), bytes, "byte " + std::to_string(variant++) + " inverted");
+    const std::string label = "byte " + std::to_string(variant++) + " inverted";
+    runEveryOperation({label.c_str(), GetParam(), bytes});
   }
 }
 
@@ -89,9 +90,7 @@ INSTANTIATE_TEST_SUITE_P(EachFormat, DamagedFiles,
                          [](const auto& format) { return extensionOf(format.param); });
 
 TEST(HostileFiles, KnownLibraryFaultsAreContainedInEveryOperation) {
-  for (const HostileFile& file : knownHostileFiles()) {
-    runEveryOperation(file.format, file.bytes, file.name);
-  }
+  for (const HostileFile& file : knownHostileFiles()) runEveryOperation(file);
 }
 
 TEST(HostileFiles, EachEndsWithItsOwnVerdict) {
@@ -109,10 +108,18 @@ TEST(HostileFiles, EachEndsWithItsOwnVerdict) {
       {"oversized-chunk.png", "Error: Failed to load in\n"},
       {"exif-in-main.tif", nullptr},
       {"empty.png", "Error: Failed to load in\n"},
+      {"header-cut-short.tga", "Error: Failed to load in\n"},
+      {"one-byte.ico", "Error: Failed to load in\n"},
       {"cut-short.tga", "Error: Failed to load in\n"},
       {"cut-short.bmp", "Error: Failed to load in\n"},
       {"rle-colour-map-past-end.tga", "Error: Failed to load in\n"},
       {"rle-cut-short.tga", "Error: Failed to load in\n"},
+      {"rle16-packets-across-the-buffer.tga", nullptr},
+      {"rle-fewer-bytes-than-rows.tga", nullptr},
+      {"rle-terabyte-tail.tga", nullptr},
+      {"stamp-past-footer.tga", "Error: Failed to load in\n"},
+      {"stamp-one-byte-short.tga", "Error: Failed to load in\n"},
+      {"extension-area-past-end.tga", "Error: Failed to load in\n"},
       {"huge-two-level.tif", "Error: Image too large: in\n"},
       {"huge-without-link.tif", "Error: Image too large: in\n"},
   };
@@ -122,7 +129,7 @@ TEST(HostileFiles, EachEndsWithItsOwnVerdict) {
     SCOPED_TRACE(files[i].name);
     ASSERT_STREQ(files[i].name, verdicts[i].name);
     TempDir dir;
-    writeFile(dir.file("in"), files[i].bytes);
+    writeHostileFile(dir.file("in"), files[i]);
     const std::string ext = extensionOf(files[i].format);
     const RunResult run = runImbrix({"-f" + ext, "-c" + ext, "in", "out"}, dir.path());
     if (verdicts[i].lastLine == nullptr) {

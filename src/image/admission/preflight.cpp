@@ -9,6 +9,7 @@
 #include "image/formats/byte_source.h"
 #include "image/formats/icon_directory.h"
 #include "image/formats/png_signature.h"
+#include "image/formats/targa_footer.h"
 #include "image/formats/targa_header.h"
 #include "image/formats/targa_rle.h"
 #include "image/pixel_budget.h"
@@ -18,10 +19,12 @@ namespace imbrix {
 namespace {
 
 // libpng allocates a chunk's declared length before reading it: a chunk
-// longer than the rest of the file costs gigabytes and then fails anyway.
+// longer than the rest of the file costs gigabytes and then fails anyway. A
+// file shorter than the signature is no PNG, but the reader would compare
+// the bytes it could not read.
 bool pngChunksFitTheFile(const ByteSource& file) {
   std::uint8_t signature[sizeof kPngSignature];
-  if (!file.read(0, signature, sizeof signature)) return true;  // not a PNG: the reader says so
+  if (!file.read(0, signature, sizeof signature)) return false;
   if (!startsWithPngSignature(signature)) return true;
   uint64_t offset = sizeof signature;
   unsigned char header[8];
@@ -40,8 +43,11 @@ bool isStoredBitCount(uint16_t bits) {
 
 // The icon reader sizes its buffers from each entry's bitmap header and
 // overruns the heap when the width or height is not positive or the bit
-// count is not one a bitmap can have. Entries stored as PNG are skipped.
+// count is not one a bitmap can have. Entries stored as PNG are skipped. A
+// file shorter than the directory's header is no icon, but the reader would
+// judge it by the bytes it could not read.
 bool iconEntriesAreSound(const ByteSource& file) {
+  if (file.size() < kIconHeaderSize) return false;
   const std::optional<IconHeader> header = readIconHeader(file);
   // Not an icon or cursor directory at all: the reader refuses it by itself.
   if (!header) return true;
@@ -58,17 +64,41 @@ bool iconEntriesAreSound(const ByteSource& file) {
   return true;
 }
 
+// A TARGA 2.0 file's extension area and its postage stamp, where its footer
+// names them. The reader reads an extension area that runs past the end of
+// the file as if it were whole, and gives the stamp a buffer of the bytes
+// between it and the footer but reads as many pixels from that buffer as the
+// stamp's own width and height say: it reads past the heap block, and the
+// thumbnail it makes of those bytes goes into a TARGA the image is saved as.
+// A stamp that starts past the end of the file is read as none.
+bool targaExtensionsFitTheFile(const ByteSource& file, const TargaHeader& header) {
+  const std::optional<std::uint32_t> extension = readTargaExtensionOffset(file);
+  if (!extension || *extension == 0) return true;
+  const std::optional<std::uint32_t> stamp = readTargaStampOffset(file, *extension);
+  if (!stamp) return false;
+  if (*stamp == 0 || *stamp >= file.size()) return true;
+  const std::uint64_t footerAt = file.size() - kTargaFooterSize;
+  const std::uint64_t pixelsAt = std::uint64_t{*stamp} + kTargaStampSizeBytes;
+  std::uint8_t size[kTargaStampSizeBytes];
+  if (pixelsAt > footerAt || !file.read(*stamp, size, sizeof size)) return false;
+  return pixelsAt + std::uint64_t{size[0]} * size[1] * targaBytesPer(header.pixelBits) <= footerAt;
+}
+
 // What a TARGA header says must follow it: the ID field, the colour map and
-// every pixel, stored or in run-length packets. The reader frees an image
-// whose ID field runs past the end of the file and still hands it back,
-// allocates a negative size for a run-length file whose colour map does,
-// leaves the pixels of a cut-short uncompressed file unwritten, so that
-// whatever the memory held would be saved as the image, and overruns the
-// heap on some run-length files cut short.
+// every pixel, stored or in run-length packets, and what its footer points
+// at. The reader frees an image whose ID field runs past the end of the file
+// and still hands it back, allocates a negative size for a run-length file
+// whose colour map does, and leaves the pixels of a cut-short uncompressed
+// file unwritten, so that whatever the memory held would be saved as the
+// image; the packets of a run-length file, which the tool decodes, have to
+// reach its last pixel. A file shorter than a header is no TARGA, but the
+// reader takes the bytes it could not read for the rest of the header, and
+// made an image of whatever the memory held.
 bool targaContentsFitTheFile(const ByteSource& file) {
   const std::optional<TargaHeader> header = readTargaHeader(file);
-  if (!header) return true;
+  if (!header) return false;
   if (pixelDataOffset(*header) > file.size()) return false;
+  if (!targaExtensionsFitTheFile(file, *header)) return false;
   // An image over the budget is left to the size check, which names it so.
   if (exceedsPixelBudget(header->width, header->height) || !holdsKnownPixels(*header)) return true;
   if (isRunLength(*header)) {

@@ -9,6 +9,7 @@
 #include "image/formats/splice.h"
 #include "image/formats/targa_header.h"
 #include "image/formats/targa_rewrite.h"
+#include "image/formats/targa_uncompressed.h"
 #include "image/formats/tiff_directory.h"
 #include "image/formats/tiff_rewrite.h"
 #include "image/library/embedded_profile.h"
@@ -95,15 +96,19 @@ ImagePtr loadIcon(const ByteSource& file, int flags) {
 }
 
 ImagePtr loadTarga(const ByteSource& file, int flags) {
-  const bool decodesPixels = (flags & FIF_LOAD_NOPIXELS) == 0;
   const std::optional<TargaHeader> header = readTargaHeader(file);
-  if (decodesPixels && header && holdsGreyWithAlpha(*header)) {
+  if (!header) return loadFromSource(FIF_TARGA, file, flags);
+  if ((flags & FIF_LOAD_NOPIXELS) == 0 && holdsGreyWithAlpha(*header)) {
     return decodeGreyWithAlpha(file, *header);
   }
-  std::optional<Splice> targa =
-      header ? targaTheReaderTakes(file, *header, decodesPixels) : std::nullopt;
-  if (targa) return loadFromSource(FIF_TARGA, SplicedSource(file, std::move(*targa)), flags);
-  return loadFromSource(FIF_TARGA, file, flags);
+  std::optional<Splice> start = targaStartTheReaderTakes(file, *header);
+  if (!start) return loadFromSource(FIF_TARGA, file, flags);
+  if (decodesTargaPackets(*header)) {
+    return loadFromSource(FIF_TARGA, UncompressedTarga(file, *header, std::move(*start)), flags);
+  }
+  const std::uint64_t pixelsAt = pixelDataOffset(*header);
+  start->push_back(sourceRange(pixelsAt, file.size() - pixelsAt));
+  return loadFromSource(FIF_TARGA, SplicedSource(file, std::move(*start)), flags);
 }
 
 // The library's TIFF reader takes the count libtiff gives for a

@@ -14,9 +14,12 @@ namespace imbrix {
 // read through the multipage reader, multipage.h). A bitmap that
 // the reader would refuse for its info header (bmp_header.h) or its last
 // run-length code (bmp_rle.h), or misread for its colour masks
-// (bmp_masks.h), and a TARGA whose colour map or run-length data it misreads
-// (targa_rewrite.h), are handed over as the file the reader takes: the
-// file's bytes as they stand and the few the tool puts in their place. A
+// (bmp_masks.h), and a TARGA whose colour map it misreads (targa_rewrite.h),
+// are handed over as the file the reader takes: the file's bytes as they
+// stand and the few the tool puts in their place. A run-length TARGA never
+// reaches the reader's run-length decoder: it is handed over as the
+// uncompressed TARGA of its pixels, which the tool decodes as the reader
+// reads them (targa_uncompressed.h). A
 // bitmap whose masks no other reader takes either gives nothing. A grey
 // TARGA with alpha, which the reader refuses, is decoded by the tool itself
 // (targa_grey_alpha.h). The first entry of an icon comes with the
