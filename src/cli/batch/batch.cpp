@@ -24,6 +24,7 @@
 #include "cli/messages.h"
 #include "cli/sanitizers.h"
 #include "image/files/written_files.h"
+#include "image/usable_cores.h"
 
 namespace imbrix {
 
@@ -340,6 +341,7 @@ class JobRunner {
   // once the library is up, with standard output going to the batch.
   [[noreturn]] void runJob(const Job& job, int outFd, int filesFd) {
     skipLibraryTeardownAtExit();
+    limitToOneCore();
     for (const Running& other : running_) {
       close(other.output.fd);
       close(other.files.fd);

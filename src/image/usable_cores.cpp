@@ -1,0 +1,27 @@
+#include "image/usable_cores.h"
+
+#include <sched.h>
+#include <unistd.h>
+
+namespace imbrix {
+
+namespace {
+
+bool limitedToOne = false;
+
+}  // namespace
+
+unsigned usableCores() {
+  if (limitedToOne) return 1;
+  cpu_set_t cores;
+  if (sched_getaffinity(0, sizeof cores, &cores) == 0) {
+    const int count = CPU_COUNT(&cores);
+    return count > 0 ? static_cast<unsigned>(count) : 1;
+  }
+  const long online = sysconf(_SC_NPROCESSORS_ONLN);
+  return online > 0 ? static_cast<unsigned>(online) : 1;
+}
+
+void limitToOneCore() { limitedToOne = true; }
+
+}  // namespace imbrix
