@@ -10,7 +10,7 @@ bench="$(cd "$(dirname "$0")" && pwd)"
 root="$(dirname "$bench")"
 out="$bench/build"
 
-bash "$root/scripts/ensure-packages.sh" g++ cmake make libfreeimage-dev libtiff-dev libbenchmark-dev \
+bash "$root/scripts/ensure-packages.sh" g++ cmake make libfreeimage-dev libtiff-dev libpng-dev libbenchmark-dev \
   imagemagick time python3
 
 echo "Building imbrix (Release) and the benchmark's programs..." >&2

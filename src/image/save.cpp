@@ -16,6 +16,7 @@
 #include "image/files/write_all.h"
 #include "image/formats/byte_source.h"
 #include "image/formats/tiff_directory.h"
+#include "image/library/png_alpha_kept.h"
 #include "image/library/tiff_metadata.h"
 
 namespace imbrix {
@@ -194,13 +195,17 @@ bool saveFile(const char* path, const std::function<bool(int)>& writeContent,
   return false;
 }
 
-bool saveImage(FREE_IMAGE_FORMAT format, FIBITMAP* image, const char* path, Durability durability) {
+bool encodeImageInto(int descriptor, FREE_IMAGE_FORMAT format, FIBITMAP* image,
+                     OpaqueAlpha alpha) {
+  if (format != FIF_PNG) return encodeInto(descriptor, format, image);
+  return encodePngInto(descriptor, image) &&
+         (alpha == OpaqueAlpha::Dropped || keepOpaqueAlpha(descriptor, image));
+}
+
+bool saveImage(FREE_IMAGE_FORMAT format, FIBITMAP* image, const char* path, Durability durability,
+               OpaqueAlpha alpha) {
   return saveFile(
-      path,
-      [&](int descriptor) {
-        return format == FIF_PNG ? encodePngInto(descriptor, image)
-                                 : encodeInto(descriptor, format, image);
-      },
+      path, [&](int descriptor) { return encodeImageInto(descriptor, format, image, alpha); },
       durability);
 }
 

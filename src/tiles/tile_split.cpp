@@ -44,7 +44,7 @@ void splitTiles(FREE_IMAGE_FORMAT source, int tileWidth, int tileHeight, const c
       }
 
       const std::string name = buildTileName(prefix, tileNumber, suffix);
-      if (!saveImage(source, tileImage.get(), name.c_str())) {
+      if (!saveImage(source, tileImage.get(), name.c_str(), Durability::Ordinary, OpaqueAlpha::Kept)) {
         release(tileImage, grid);
         fail("Failed to save ", name);
       }
