@@ -61,13 +61,19 @@ bool kernelGivesHugePagesWhenAsked() {
 }
 
 // A restart costs about what a small run does, so it is made only where the
-// bitmaps will be large; the inputs' sizes are what is known before they
-// are opened. A compressed file holds several times its size in pixels.
+// bitmaps will be large: for the operations that decode a whole input file
+// into one image, when the inputs' sizes, which are known before they are
+// opened, come to 4 MiB (a compressed file holds several times its size in
+// pixels). The page operations are left out: their pages are small more
+// often than not, -a of a large file decodes only the new page, and what
+// they gain, the reuse of freed memory, needs no restart.
 bool inputsAreLarge(const Command& command) {
   constexpr std::uint64_t kLarge = std::uint64_t{4} << 20;
-  const bool secondIsInput = command.operation == Operation::JoinAlpha ||
-                             command.operation == Operation::AppendPage ||
-                             command.operation == Operation::InsertTile;
+  if (command.operation == Operation::SplitPages || command.operation == Operation::AppendPage) {
+    return false;
+  }
+  const bool secondIsInput =
+      command.operation == Operation::JoinAlpha || command.operation == Operation::InsertTile;
   std::uint64_t total = 0;
   for (size_t i = 0; i < (secondIsInput ? 2U : 1U) && i < command.names.size(); ++i) {
     struct stat info;
