@@ -3,7 +3,7 @@
 #include <FreeImage.h>
 #include <benchmark/benchmark.h>
 
-#include "image/image_ptr.h"
+#include "image/ownership.h"
 #include "pages/page_name.h"
 #include "tiles/blank.h"
 #include "tiles/cell_image.h"

@@ -131,6 +131,11 @@ int main(int argc, char** argv) {
     ok &= save(FIF_PNG, sheet.bitmap, dir + "sheet2048.png");
   }
   {
+    // 65,536 cells of 32 x 32, about 39,000 of them to write.
+    const Image sheet(paintSheet(256, 32, 256));
+    ok &= save(FIF_PNG, sheet.bitmap, dir + "sheet8192.png");
+  }
+  {
     const Image sheet(paintSheet(32, 32, 20));
     ok &= save(FIF_PNG, sheet.bitmap, dir + "sheet1024.png");
     const Image tile(FreeImage_Allocate(32, 32, 32));

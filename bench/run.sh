@@ -10,19 +10,13 @@ bench="$(cd "$(dirname "$0")" && pwd)"
 root="$(dirname "$bench")"
 out="$bench/build"
 
-bash "$root/scripts/ensure-packages.sh" g++ cmake make libfreeimage-dev libtiff-dev libbenchmark-dev \
+bash "$root/scripts/ensure-packages.sh" g++ cmake make libfreeimage-dev libtiff-dev libpng-dev libbenchmark-dev \
   imagemagick time python3
 
-echo "Building imbrix (Release) and the inner-work benchmark..." >&2
+echo "Building imbrix (Release) and the benchmark's programs..." >&2
 cmake -S "$root" -B "$out/release" -DCMAKE_BUILD_TYPE=Release -DIMBRIX_TESTS=OFF -DIMBRIX_BENCH=ON >/dev/null
-cmake --build "$out/release" -j2 >/dev/null
-
-echo "Building the floor programs and the workload generator..." >&2
-for source in "$bench"/floors/*.cpp; do
-  name="$(basename "$source" .cpp)"
-  g++ -O2 -std=c++17 "$source" -o "$out/floor_$name" -lfreeimage
-done
-g++ -O2 -std=c++17 "$bench/make_workloads.cpp" -o "$out/make_workloads" -lfreeimage
+cmake --build "$out/release" -j"$(nproc)" >/dev/null
+programs="$out/release/bench"
 
 # The workloads are made again only when their generator changed.
 input="$out/work/input"
@@ -31,7 +25,7 @@ if [ "$(cat "$input/.stamp" 2>/dev/null)" != "$stamp" ]; then
   echo "Writing the workloads..." >&2
   rm -rf "$input" && mkdir -p "$input"
   # The library's TIFF writer reports every EXIF tag it does not know.
-  "$out/make_workloads" "$input" 2>"$out/make_workloads.log"
+  "$programs/make_workloads" "$input" 2>"$out/make_workloads.log"
   echo "$stamp" >"$input/.stamp"
 fi
 
@@ -51,10 +45,10 @@ if [ "$batchOnly" = yes ]; then
   exit
 fi
 echo
-"$out/release/imbrix_inner_bench" --benchmark_min_time=0.2 2>/dev/null | grep -E '^(blank|cell|page|tile)' |
+"$programs/imbrix_inner_bench" --benchmark_min_time=0.2 2>/dev/null | grep -E '^(blank|cell|page|tile)' |
   awk 'BEGIN {print "| inner work | time |"; print "|---|---:|"} {print "| " $1 " | " $2 " " $3 " |"}'
 echo
-python3 "$bench/runner.py" --imbrix "$out/release/imbrix" --floors "$out" --input "$input" \
+python3 "$bench/runner.py" --imbrix "$out/release/imbrix" --floors "$programs" --input "$input" \
   --work "$out/work" "$@"
 echo
 runBatchBench "$@"

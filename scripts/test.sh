@@ -5,12 +5,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/quietly.sh
 bash scripts/setup.sh
-bash scripts/ensure-packages.sh zlib1g-dev libgtest-dev valgrind strace libtiff-tools imagemagick python3-pil \
-  icoutils graphicsmagick netpbm libvips-tools ghostscript pngcheck
+bash scripts/ensure-packages.sh zlib1g-dev libgtest-dev libbenchmark-dev valgrind strace libtiff-tools imagemagick \
+  python3-pil icoutils graphicsmagick netpbm libvips-tools ghostscript pngcheck
 jobs=$(nproc)
-# scripts/setup.sh configures build/ without the tests.
-grep -q '^IMBRIX_TESTS:BOOL=ON$' build/CMakeCache.txt ||
-  quietly "Configuring build/ with the tests..." cmake --preset default -DIMBRIX_TESTS=ON
+# scripts/setup.sh configures build/ without the tests. The benchmark's
+# programs are built with them (not run): a benchmark nobody builds rots.
+{ grep -q '^IMBRIX_TESTS:BOOL=ON$' build/CMakeCache.txt && grep -q '^IMBRIX_BENCH:BOOL=ON$' build/CMakeCache.txt; } ||
+  quietly "Configuring build/ with the tests..." cmake --preset default -DIMBRIX_TESTS=ON -DIMBRIX_BENCH=ON
 cmake --build build --parallel "$jobs"
 
 status=0

@@ -48,14 +48,15 @@ Command checkedCommand(int argc, char** argv) {
   return decision.command;
 }
 
-// Under the sanitizers a fault is theirs to report, on standard error.
-void guardProcess(const Command& command) {
+// Under the sanitizers a fault is theirs to report, on standard error. Every
+// command runs under the same settings.
+void guardProcess(const Command& /*command*/) {
   if (!underAddressSanitizer()) {
     installFaultHandlers();
     quietStandardError();
   }
   installInterruptHandlers();
-  applyProcessSettings(command.operation);
+  applyProcessSettings();
 }
 
 void startLibrary() {

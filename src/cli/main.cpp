@@ -3,6 +3,7 @@
 #include "cli/batch/batch.h"
 #include "cli/dispatch.h"
 #include "cli/messages.h"
+#include "cli/process_settings.h"
 
 int main(int argc, char** argv) {
   // Every line reaches a pipe as soon as it is printed, so nothing printed is
@@ -10,6 +11,8 @@ int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
 
   if (imbrix::isBatchCommandLine(argc, argv)) return imbrix::runBatch(argc, argv);
-  imbrix::runCommand(imbrix::checkedCommand(argc, argv));
+  const imbrix::Command command = imbrix::checkedCommand(argc, argv);
+  imbrix::restartWithHugePagesIfOffered(command, argv);
+  imbrix::runCommand(command);
   return imbrix::kExitSuccess;
 }

@@ -51,8 +51,9 @@ constexpr const char kDetailsText[] =
     "\tcould still be inserted on the last row but past the -c# tvalue if the\n"
     "\tlarger image was already wide enough.\n";
 
-// The reports kept back by the living LibraryMessageHold, if any.
-std::vector<std::string>* heldLines = nullptr;
+// The reports kept back by the innermost living LibraryMessageHold of the
+// thread, if any.
+thread_local std::vector<std::string>* heldLines = nullptr;
 
 }  // namespace
 
@@ -98,16 +99,23 @@ void printLibraryMessage(const char* message, const char* fileName) {
   if (printed.insert(line).second) printErrorLine(line.c_str());
 }
 
-LibraryMessageHold::LibraryMessageHold() { heldLines = &lines_; }
+LibraryMessageHold::LibraryMessageHold() : outer_(heldLines) { heldLines = &lines_; }
 
-LibraryMessageHold::~LibraryMessageHold() {
-  if (heldLines == &lines_) heldLines = nullptr;
+LibraryMessageHold::~LibraryMessageHold() { end(); }
+
+void LibraryMessageHold::end() {
+  if (heldLines == &lines_) heldLines = outer_;
 }
 
 void LibraryMessageHold::release() {
-  if (heldLines == &lines_) heldLines = nullptr;
+  end();
   for (const std::string& line : lines_) printLibraryMessage(line.c_str());
   lines_.clear();
+}
+
+std::vector<std::string> LibraryMessageHold::take() {
+  end();
+  return std::move(lines_);
 }
 
 void DLL_CALLCONV onLibraryMessage(FREE_IMAGE_FORMAT /*format*/, const char* message) {

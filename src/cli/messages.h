@@ -42,10 +42,13 @@ void printErrorLine(std::FILE* stream, const char* message, const char* fileName
 // file name overflows.
 void printLibraryMessage(const char* message, const char* fileName = nullptr);
 
-// While one lives, the library's reports are kept back rather than printed:
-// for an attempt that the caller mends when it fails, whose complaints would
-// be "Error: " lines about nothing the user can act on. release() prints
-// those kept as they would have been printed; the destructor drops them.
+// While one lives, the library's reports made on its thread are kept back
+// rather than printed: for an attempt that the caller mends when it fails,
+// whose complaints would be "Error: " lines about nothing the user can act
+// on, and for work done on another thread, whose reports the main thread
+// prints in order. release() prints those kept as they would have been
+// printed (into the hold it was made inside, if any); take() hands them
+// over; the destructor drops them.
 class LibraryMessageHold {
  public:
   LibraryMessageHold();
@@ -54,9 +57,13 @@ class LibraryMessageHold {
   LibraryMessageHold& operator=(const LibraryMessageHold&) = delete;
 
   void release();
+  std::vector<std::string> take();
 
  private:
+  void end();
+
   std::vector<std::string> lines_;
+  std::vector<std::string>* outer_;
 };
 
 }  // namespace imbrix

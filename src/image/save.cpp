@@ -20,6 +20,7 @@
 #include "image/formats/icon_directory.h"
 #include "image/formats/tiff_rewrite.h"
 #include "image/library/bitmap_v5_writer.h"
+#include "image/library/png_alpha_kept.h"
 #include "image/library/png_in_bands.h"
 #include "image/library/tiff_metadata.h"
 #include "image/ownership.h"
@@ -303,13 +304,17 @@ bool saveFile(const char* path, const std::function<bool(int)>& writeContent,
   return false;
 }
 
-bool saveImage(FREE_IMAGE_FORMAT format, FIBITMAP* image, const char* path, Durability durability) {
+bool encodeImageInto(int descriptor, FREE_IMAGE_FORMAT format, FIBITMAP* image,
+                     OpaqueAlpha alpha) {
+  if (format != FIF_PNG) return encodeInto(descriptor, format, image);
+  return encodePngInto(descriptor, image) &&
+         (alpha == OpaqueAlpha::Dropped || keepOpaqueAlpha(descriptor, image));
+}
+
+bool saveImage(FREE_IMAGE_FORMAT format, FIBITMAP* image, const char* path, Durability durability,
+               OpaqueAlpha alpha) {
   return saveFile(
-      path,
-      [&](int descriptor) {
-        return format == FIF_PNG ? encodePngInto(descriptor, image)
-                                 : encodeInto(descriptor, format, image);
-      },
+      path, [&](int descriptor) { return encodeImageInto(descriptor, format, image, alpha); },
       durability);
 }
 

@@ -10,12 +10,24 @@
 
 namespace imbrix {
 
+// What a PNG file of a 32-bit image whose alpha is 255 everywhere holds: RGB,
+// as the library's writer makes it, or RGBA, so that it reads back at the
+// depth it was written from (the tiles and the grid of a 32-bit sheet).
+enum class OpaqueAlpha { Dropped, Kept };
+
 // Writes `image` as a single-image file of `format` (flags 0) and returns
 // whether it was written. The encoder writes into a Replacement, which
 // reaches `path` only once the file is complete, so a refused or failed save
 // leaves whatever stood there unchanged and no partial file behind.
 bool saveImage(FREE_IMAGE_FORMAT format, FIBITMAP* image, const char* path,
-               Durability durability = Durability::Ordinary);
+               Durability durability = Durability::Ordinary,
+               OpaqueAlpha alpha = OpaqueAlpha::Dropped);
+
+// The content saveImage writes, encoded into the empty file open at
+// `descriptor`; false when the encoder refused the image or a write failed.
+// Safe to call from several threads at once for separate images.
+bool encodeImageInto(int descriptor, FREE_IMAGE_FORMAT format, FIBITMAP* image,
+                     OpaqueAlpha alpha = OpaqueAlpha::Dropped);
 
 // Writes a file whose content `writeContent` puts into the descriptor it is
 // given (false when it could not), the way every file of the tool is saved:

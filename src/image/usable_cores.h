@@ -2,12 +2,13 @@
 
 namespace imbrix {
 
-// The cores this run may use: those of its CPU affinity mask, at most the
-// limit set below, never fewer than one.
+// How many cores the run may spread its own work over: those its CPU
+// affinity lets it use (taskset, a container's cpuset), at least 1, and
+// exactly 1 once limitToOneCore() has been called.
 unsigned usableCores();
 
-// Caps usableCores() for the rest of the process: a batch job, which shares
-// the machine with the batch's other jobs, keeps to one core.
-void limitUsableCores(unsigned cores);
+// A batch runs one job a core already: a job that spread its work over every
+// core as well would only make the jobs wait for each other.
+void limitToOneCore();
 
 }  // namespace imbrix

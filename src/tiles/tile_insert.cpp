@@ -125,7 +125,7 @@ void insertTile(FREE_IMAGE_FORMAT source, int tileWidth, int tileHeight, int max
     release(grid, tileImage);
     fail("Failed to insert tile into image");
   }
-  if (!saveImage(source, grid.get(), tiledFile, Durability::Synced)) {
+  if (!saveImage(source, grid.get(), tiledFile, Durability::Synced, OpaqueAlpha::Kept)) {
     release(grid, tileImage);
     fail("Failed to save ", tiledFile);
   }

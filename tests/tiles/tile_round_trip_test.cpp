@@ -27,9 +27,13 @@ void setTransparency(FIBITMAP* image, Bytes table) {
   FreeImage_SetTransparencyTable(image, table.data(), static_cast<int>(table.size()));
 }
 
-// Two by two cells, none blank. At 8 bits index 0 is see-through and a few
-// others are partly so; at 32 bits the first and third cells are translucent
-// and the others opaque, which the PNG writer stores as 24-bit tiles.
+// Two by two cells. At 8 and 24 bits none is blank, and at 8 bits index 0 is
+// see-through and a few others are partly so. At 32 bits the top-left cell
+// is opaque (the PNG writer alone would store its tile as 24-bit colour),
+// the top-right one translucent, the bottom-left one transparent over
+// colours that keep it from being blank (all but its first pixel: a bitmap
+// whose every alpha byte is 0 reads as opaque), and the bottom-right one
+// blank, so that the split writes three tiles.
 ImagePtr makeSheet(unsigned bpp) {
   ImagePtr sheet = makePatternImage(2 * kCell, 2 * kCell, bpp);
   if (bpp == 8) {
@@ -43,8 +47,13 @@ ImagePtr makeSheet(unsigned bpp) {
     for (unsigned y = 0; y < 2 * kCell; ++y) {
       for (unsigned x = 0; x < 2 * kCell; ++x) {
         Bytes pixel = pixelAt(sheet.get(), x, y);
-        const bool translucentCell = (x < kCell) == (y < kCell);
-        pixel[FI_RGBA_ALPHA] = translucentCell ? BYTE(x * 8 + y) : BYTE(255);
+        const bool top = y < kCell;
+        const bool left = x < kCell;
+        const bool firstOfItsCell = x % kCell == 0 && y % kCell == 0;
+        pixel[FI_RGBA_ALPHA] = top && left ? BYTE(255)
+                               : top       ? BYTE(x * 8 + y)
+                                           : BYTE(firstOfItsCell ? 3 : 0);
+        if (!top && !left) pixel = Bytes(4, 0);
         setPixel(sheet.get(), x, y, pixel);
       }
     }
@@ -70,9 +79,9 @@ struct RoundTripCase {
 class TileRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
 
 // Tile 0 becomes the new sheet; tile 1 adds a column, tile 2 a row (-c2) and
-// tile 3 fills the blank cell that the row brought. The icon writer takes
-// square images only, so an icon sheet is rebuilt from its top row, the
-// bottom row left blank, one tile a cell.
+// tile 3, where there is one, fills the blank cell that the row brought. The
+// icon writer takes square images only, so an icon sheet is rebuilt from its
+// top row, the bottom row left blank, one tile a cell.
 TEST_P(TileRoundTrip, SplitThenInsertEachTileRebuildsTheSheet) {
   const FREE_IMAGE_FORMAT format = GetParam().format;
   const std::string f = formatOption(format);
@@ -85,6 +94,13 @@ TEST_P(TileRoundTrip, SplitThenInsertEachTileRebuildsTheSheet) {
 
   const RunResult split = runImbrix({f, "-t", "-w16", "-h16", "sheet", "t", ""}, dir.path());
   ASSERT_EQ(split.exitCode, 0) << split.out;
+  const bool lastCellBlank = GetParam().bpp == 32;
+  if (lastCellBlank) {
+    for (const char* tile : {"t0", "t1", "t2"}) {
+      EXPECT_EQ(FreeImage_GetBPP(loadBack(format, dir.file(tile)).get()), 32u) << tile;
+    }
+    EXPECT_EQ(dir.entries().count("t3"), 0u);
+  }
   std::vector<const char*> tiles = {"t1", "t2", "t3"};
   if (format == FIF_ICO) {
     clearRectangle(sheet.get(), 0, kCell, 2 * kCell, kCell);
@@ -93,6 +109,7 @@ TEST_P(TileRoundTrip, SplitThenInsertEachTileRebuildsTheSheet) {
   } else {
     writeFile(dir.file("rebuilt"), readFile(dir.file("t0")));
   }
+  if (lastCellBlank) tiles.pop_back();
   for (const char* tile : tiles) {
     const RunResult insert =
         runImbrix({f, "-i", "-w16", "-h16", "-c2", "rebuilt", tile}, dir.path());

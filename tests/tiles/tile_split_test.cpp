@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <string>
 #include <vector>
 
 #include "support/format_names.h"
@@ -157,6 +158,45 @@ TEST(TileSplit, FailedSaveOfTheFifthTileKeepsTheFourBefore) {
   for (unsigned n = 0; n < 4; ++n) {
     expectTile(dir, FIF_PNG, "t" + std::to_string(n) + ".png", sheet.get(), 1, 1, {n, 0});
   }
+}
+
+// The cells are encoded on every core the run may use and written in order:
+// the files, their bytes and what is printed are those of a run on one core,
+// and a failed save ends the split at that tile with no later one written,
+// though other cores had encoded them already.
+TEST(TileSplit, EveryCoreWritesWhatOneCoreWritesAndStopsAtTheFirstFailure) {
+  const ImagePtr sheet = makePatternImage(128, 128, 32);  // 4096 cells of 2 x 2
+  for (unsigned cell = 0; cell < 4096; cell += 7) {
+    clearRectangle(sheet.get(), cell % 64 * 2, cell / 64 * 2, 2, 2);
+  }
+  const std::vector<std::string> split = {"-fpng", "-t", "-w2", "-h2", "sheet.png", "t", ".png"};
+  std::vector<std::string> onOneCore = {"taskset", "-c", "0", IMBRIX_BINARY};
+  onOneCore.insert(onOneCore.end(), split.begin(), split.end());
+  TempDir one;
+  TempDir every;
+  for (const TempDir* dir : {&one, &every}) saveFixture(FIF_PNG, sheet.get(), dir->file("sheet.png"));
+  const RunResult oneRun = runProgram(onOneCore, one.path());
+  const RunResult everyRun = runImbrix(split, every.path());
+  ASSERT_EQ(oneRun.exitCode, 0) << oneRun.out << oneRun.err;
+  ASSERT_EQ(everyRun.exitCode, 0) << everyRun.out;
+  EXPECT_EQ(everyRun.out, "");
+  ASSERT_EQ(every.entries(), one.entries());
+  EXPECT_EQ(every.entries().size(), 1u + 4096u - 586u);
+  for (const std::string& name : one.entries()) {
+    EXPECT_EQ(readFile(every.file(name)), readFile(one.file(name))) << name;
+  }
+
+  TempDir failing;
+  saveFixture(FIF_PNG, sheet.get(), failing.file("sheet.png"));
+  ASSERT_EQ(mkdir(failing.file("t700.png").c_str(), 0755), 0);
+  const RunResult failed = runImbrix(split, failing.path());
+  EXPECT_EQ(failed.exitCode, 2);
+  EXPECT_EQ(failed.out,
+            "Error: FreeImage_Save: failed to open file t700.png\n"
+            "Error: Failed to save t700.png\n");
+  EXPECT_EQ(failing.entries().size(), 1u + 701u);
+  EXPECT_EQ(failing.entries().count("t699.png"), 1u);
+  EXPECT_EQ(failing.entries().count("t701.png"), 0u);
 }
 
 TEST(TileSplit, GridThatCannotBeLoaded) {

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -25,6 +24,7 @@
 #include "cli/messages.h"
 #include "cli/sanitizers.h"
 #include "image/files/written_files.h"
+#include "image/usable_cores.h"
 
 namespace imbrix {
 
@@ -45,13 +45,6 @@ struct BatchOptions {
   int parallel = 0;            // 0: one job per core this process may use
   const char* file = nullptr;  // nullptr or "-": standard input
 };
-
-int usableCores() {
-  cpu_set_t cores;
-  if (sched_getaffinity(0, sizeof cores, &cores) == 0) return CPU_COUNT(&cores);
-  const long online = sysconf(_SC_NPROCESSORS_ONLN);
-  return online > 0 ? static_cast<int>(online) : 1;
-}
 
 // The digits after "-j", nothing else; values past a million are taken as a
 // million, far more than any machine runs at once.
@@ -367,6 +360,7 @@ class JobRunner {
   // once the library is up, with standard output going to the batch.
   [[noreturn]] void runJob(const Job& job, int outFd, int filesFd) {
     skipLibraryTeardownAtExit();
+    limitToOneCore();
     for (const Running& other : running_) {
       close(other.output.fd);
       close(other.files.fd);
@@ -467,7 +461,7 @@ class JobRunner {
 
 // Each running job holds two descriptors here; leave room for the rest.
 size_t parallelJobs(const BatchOptions& options, size_t jobCount) {
-  size_t parallel = static_cast<size_t>(options.parallel > 0 ? options.parallel : usableCores());
+  size_t parallel = options.parallel > 0 ? static_cast<size_t>(options.parallel) : size_t{usableCores()};
   rlimit files{};
   if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY) {
     const size_t room = files.rlim_cur > 18 ? static_cast<size_t>(files.rlim_cur - 16) / 2 : 1;
