@@ -1,0 +1,42 @@
+#include "image/files/held_targets.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <map>
+
+#include "image/files/paths.h"
+
+namespace imbrix {
+
+namespace {
+
+std::map<std::string, int> held;
+
+// Where a replacement could take the file's place, with its owner kept.
+bool replaceable(const char* path, const struct stat& info) {
+  if (!S_ISREG(info.st_mode)) return false;
+  if (access(directoryOf(followLinks(path)).c_str(), W_OK) != 0) return false;
+  return geteuid() == 0 || (info.st_uid == geteuid() && info.st_gid == getegid());
+}
+
+}  // namespace
+
+void holdTargetOpen(const char* path) {
+  struct stat info;
+  if (stat(path, &info) != 0 || replaceable(path, info) || held.count(path) != 0) return;
+  // As a direct write would open it: a pipe waits here for its reader.
+  const int descriptor = open(path, O_WRONLY | O_CLOEXEC);
+  if (descriptor >= 0) held.emplace(path, descriptor);
+}
+
+int takeHeldTarget(const std::string& path) {
+  const auto found = held.find(path);
+  if (found == held.end()) return -1;
+  const int descriptor = found->second;
+  held.erase(found);
+  return descriptor;
+}
+
+}  // namespace imbrix
