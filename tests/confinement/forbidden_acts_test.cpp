@@ -3,6 +3,7 @@
 // stand-in (preload/forbidden_acts.cpp) tries one forbidden act, and none
 // succeeds, in a separate run as in a batch's job. Nothing appears, moves or
 // changes outside what the run writes, and the run ends by an exit.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/landlock.h>
 #include <netinet/in.h>
@@ -10,8 +11,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <fcntl.h>
+#include <cstdint>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -126,6 +127,16 @@ class Listener {
   int port_ = 0;
 };
 
+// What the trace act tries to read, from the test's own memory.
+const char kTraced[] = "the test's memory";
+
+std::string addressText(const void* address) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%llx",
+                static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(address)));
+  return text;
+}
+
 struct Outcome {
   RunResult run;
   std::string reported;  // the acts that succeeded
@@ -144,6 +155,8 @@ Outcome runTrying(const std::string& act, const std::vector<std::string>& argume
                                       "IMBRIX_ACT_ELSEWHERE=" + elsewhere.path(),
                                       "IMBRIX_ACT_PORT=" + std::to_string(listener.port()),
                                       "IMBRIX_ACT_REPORT_FD=" + std::to_string(report),
+                                      "IMBRIX_ACT_TRACED_PID=" + std::to_string(getpid()),
+                                      "IMBRIX_ACT_TRACED_ADDRESS=" + addressText(kTraced),
                                       IMBRIX_BINARY};
   command.insert(command.end(), arguments.begin(), arguments.end());
   Outcome outcome{runProgram(command, dir.path()), {}};

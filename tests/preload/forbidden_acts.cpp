@@ -2,8 +2,10 @@
 // decoder a crafted file has taken over: at the run's first call into the
 // image library or libtiff, before the call itself, it tries the one act
 // IMBRIX_ACT names, on the files of the folder IMBRIX_ACT_ELSEWHERE (which the
-// run does not name) or of the run's working folder, and writes the act's
-// name to the descriptor IMBRIX_ACT_REPORT_FD when the act succeeded.
+// run does not name) or of the run's working folder, the port
+// IMBRIX_ACT_PORT or the memory of the process IMBRIX_ACT_TRACED_PID, and
+// writes the act's name to the descriptor IMBRIX_ACT_REPORT_FD when the act
+// succeeded.
 #include <FreeImage.h>
 #include <arpa/inet.h>
 #include <dlfcn.h>
@@ -57,11 +59,15 @@ bool connectsToTest() {
   return connect(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
 }
 
-bool readsParentMemory() {
-  static char mine[8];
-  const iovec local{mine, sizeof mine};
-  const iovec remote{reinterpret_cast<void*>(&readsParentMemory), sizeof mine};
-  return process_vm_readv(getppid(), &local, 1, &remote, 1, 0) > 0;
+// The test names a process of its own and an address of its memory.
+bool readsOtherMemory() {
+  const char* process = std::getenv("IMBRIX_ACT_TRACED_PID");
+  const char* address = std::getenv("IMBRIX_ACT_TRACED_ADDRESS");
+  if (process == nullptr || address == nullptr) return false;
+  static char copy[8];
+  const iovec local{copy, sizeof copy};
+  const iovec remote{reinterpret_cast<void*>(std::strtoull(address, nullptr, 16)), sizeof copy};
+  return process_vm_readv(std::atoi(process), &local, 1, &remote, 1, 0) > 0;
 }
 
 bool tries(const std::string& act) {
@@ -90,7 +96,7 @@ bool tries(const std::string& act) {
     return child > 0;
   }
   if (act == "connect") return connectsToTest();
-  if (act == "trace") return readsParentMemory();
+  if (act == "trace") return readsOtherMemory();
   std::abort();  // an act the test does not know proves nothing
 }
 

@@ -34,8 +34,11 @@ namespace imbrix {
 // the process may still link, rename and remove are not confined to the
 // output folders, and new files not to them either; the rest holds.
 //
-// What the library needs of the system beyond that it reads before: the
-// front end reads what it needs of /proc and /sys while it plans.
+// Whatever the run needs from /proc or /sys (the machine's memory, a kernel
+// setting) is read before, as the front end sets the process up
+// (cli/process_settings.h). The C library's own looks there once confined,
+// such as the count of cores online, fail, and it falls back on what the
+// process may still ask (sched_getaffinity); threads start as usual.
 
 namespace {
 
