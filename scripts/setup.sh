@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/quietly.sh
 
-bash scripts/ensure-packages.sh g++ cmake make libfreeimage-dev libtiff-dev libseccomp-dev
+bash scripts/ensure-packages.sh g++ cmake make libfreeimage-dev libtiff-dev
 # A build/ that scripts/test.sh configured keeps its tests.
 [ -f build/CMakeCache.txt ] || quietly "Configuring build/..." cmake --preset default -DIMBRIX_TESTS=OFF
 quietly "Building imbrix..." cmake --build build --target imbrix --parallel "$(nproc)"

@@ -16,19 +16,20 @@ namespace {
 struct Outputs {
   std::vector<std::string> files;
   std::string numberedPrefix;
+  std::string numberedSuffix;
   bool numbered = false;
 };
 
 Outputs outputsOf(const Command& command) {
   const std::vector<std::string>& names = command.names;
   switch (command.operation) {
-    case Operation::Convert: return {{names[1]}, {}, false};
-    case Operation::SplitAlpha: return {{names[1], names[2]}, {}, false};
-    case Operation::JoinAlpha: return {{names[2]}, {}, false};
+    case Operation::Convert: return {{names[1]}, {}, {}, false};
+    case Operation::SplitAlpha: return {{names[1], names[2]}, {}, {}, false};
+    case Operation::JoinAlpha: return {{names[2]}, {}, {}, false};
     case Operation::AppendPage:
-    case Operation::InsertTile: return {{names[0]}, {}, false};
+    case Operation::InsertTile: return {{names[0]}, {}, {}, false};
     case Operation::SplitPages:
-    case Operation::SplitTiles: return {{}, names[1], true};
+    case Operation::SplitTiles: return {{}, names[1], names[2], true};
   }
   return {};
 }
@@ -38,7 +39,10 @@ Outputs outputsOf(const Command& command) {
 void planConfinement(const Command& command) {
   const Outputs outputs = outputsOf(command);
   std::vector<std::string> folders;
-  if (outputs.numbered) folders.push_back(directoryOf(outputs.numberedPrefix));
+  if (outputs.numbered) {
+    holdNumberedTargetsOpen(outputs.numberedPrefix, outputs.numberedSuffix);
+    folders.push_back(directoryOf(outputs.numberedPrefix));
+  }
   for (const std::string& file : outputs.files) {
     holdTargetOpen(file.c_str());
     // A symbolic link is written through, in the folder of the file it leads to.

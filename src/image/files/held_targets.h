@@ -12,6 +12,10 @@ namespace imbrix {
 // name then. The descriptor stays open until it is taken or the run ends.
 void holdTargetOpen(const char* path);
 
+// holdTargetOpen for every existing file whose name starts with `prefix` and
+// ends with `suffix`: the page and tile files a split may write again.
+void holdNumberedTargetsOpen(const std::string& prefix, const std::string& suffix);
+
 // The descriptor held open for `path`, spelt as it was held, which the caller
 // then owns; -1 when none was.
 int takeHeldTarget(const std::string& path);
