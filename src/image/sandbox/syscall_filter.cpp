@@ -20,11 +20,12 @@ namespace imbrix {
 namespace {
 
 // The filter is a short classic BPF program, written here rather than built
-// by libseccomp: building the same rules through it took 1.7 to 2.8 ms of
-// CPU time a run, a tenth of a small conversion, where this takes
-// microseconds. A call the program does not name is allowed without looking
-// at its arguments, which lets the kernel answer it from its cache without
-// running the program at all (read, write, mmap, futex...).
+// by libseccomp: building and installing the same rules through it took 1.7
+// to 2.8 ms of CPU time a run on the shared machine, this program 0.9 to 1.9
+// ms, nearly all of it the kernel's install, and no shared library more to
+// load at start-up. A call the program does not name is allowed without
+// looking at its arguments, which lets the kernel answer it from its cache
+// without running the program at all (read, write, mmap, futex...).
 #if defined(__x86_64__)
 constexpr std::uint32_t kArchitecture = AUDIT_ARCH_X86_64;
 #elif defined(__aarch64__)
