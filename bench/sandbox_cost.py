@@ -6,8 +6,8 @@ The jobs are those of runner.py, and a batch of small conversions. Every
 round runs both binaries once each, in an order that turns round from one
 pair of rounds to the next, and the ratios are taken within each round:
 their median is reported, for wall time and for the CPU time the process
-used, steadier on a busy machine. The unconfined binary is built from the
-same sources without the confinement (bench/README.md says how).
+used, steadier on a busy machine. The unconfined binary is the tool built
+from the commit before the confinement (bench/README.md says how).
 """
 
 import argparse
