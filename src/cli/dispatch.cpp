@@ -1,5 +1,6 @@
 #include "cli/dispatch.h"
 
+#include "cli/confinement.h"
 #include "cli/messages.h"
 #include "cli/process_settings.h"
 #include "cli/sanitizers.h"
@@ -48,12 +49,15 @@ Command checkedCommand(int argc, char** argv) {
   return decision.command;
 }
 
-// Under the sanitizers a fault is theirs to report, on standard error. Every
-// command runs under the same settings.
-void guardProcess(const Command& /*command*/) {
+// Under the sanitizers a fault is theirs to report, on standard error, and
+// the run is not confined: their runtime reads /proc and starts a symbolizer
+// to report, which the confinement forbids. Every command runs under the same
+// process settings.
+void guardProcess(const Command& command) {
   if (!underAddressSanitizer()) {
     installFaultHandlers();
     quietStandardError();
+    planConfinement(command);
   }
   installInterruptHandlers();
   applyProcessSettings();

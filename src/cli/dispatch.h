@@ -15,7 +15,7 @@ void runCommand(const Command& command);
 
 // The fault handlers, the interrupt handlers and the process settings the
 // command runs under, for this process only; outside the sanitizer build,
-// also standard error pointed at /dev/null.
+// also standard error pointed at /dev/null and the confinement planned.
 void guardProcess(const Command& command);
 
 // Initialises the library and installs the tool's message hooks.

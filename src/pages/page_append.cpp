@@ -6,6 +6,7 @@
 #include "image/load.h"
 #include "image/ownership.h"
 #include "image/page_joiner.h"
+#include "image/sandbox/sandbox.h"
 
 namespace imbrix {
 
@@ -25,10 +26,11 @@ void appendPage(FREE_IMAGE_FORMAT source, const char* multipageFile, const char*
   if (holdsOnePageOnly(source)) fail("Format cannot hold several pages: ", multipageFile);
   // Runs onto the same file wait for each other, so that none loses a page.
   const FileLock lock(multipageFile, InputFile::Access::Update);
+  const InputFile pageFile(singlePageFile);
+  enterSandbox();
   PageJoiner joiner(source, lock.file());
   if (!joiner) fail("Failed to load multipage file ", multipageFile);
 
-  const InputFile pageFile(singlePageFile);
   LoadResult loaded = loadImage(source, pageFile);
   if (!loaded.image) {
     release(joiner);

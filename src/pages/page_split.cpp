@@ -6,6 +6,7 @@
 #include "image/input_file.h"
 #include "image/ownership.h"
 #include "image/page_reader.h"
+#include "image/sandbox/sandbox.h"
 #include "pages/page_name.h"
 
 namespace imbrix {
@@ -23,6 +24,7 @@ std::string pageName(const char* prefix, int pageNumber, FIBITMAP* image, const 
 void splitPages(FREE_IMAGE_FORMAT source, const char* multipageFile, const char* prefix,
                 const char* suffix) {
   const InputFile input(multipageFile);
+  enterSandbox();
   PageReader file(source, input);
   if (!file) fail("Failed to load multipage file ", multipageFile);
   const int pageCount = file.libraryPageCount();

@@ -9,6 +9,7 @@
 #include "image/load.h"
 #include "image/ownership.h"
 #include "image/save.h"
+#include "image/sandbox/sandbox.h"
 
 namespace imbrix {
 
@@ -48,6 +49,7 @@ bool insertAlpha(FIBITMAP* image, FIBITMAP* alpha) {
 void splitAlpha(FREE_IMAGE_FORMAT source, const char* file32bpp, const char* file24bpp,
                 const char* file8bpp) {
   const InputFile input(file32bpp);
+  enterSandbox();
   LoadResult loaded = loadImage(source, input);
   if (!loaded.image) fail(loaded.failure, file32bpp);
   ImagePtr image = std::move(loaded.image);
@@ -89,8 +91,11 @@ void splitAlpha(FREE_IMAGE_FORMAT source, const char* file32bpp, const char* fil
 
 void joinAlpha(FREE_IMAGE_FORMAT source, const char* file24bpp, const char* file8bpp,
                const char* file32bpp) {
-  // The colour file's depth is checked before the alpha file is even opened.
+  // Both are opened before the run is confined; the colour file's depth is
+  // still checked before the alpha file is looked at.
   const InputFile colourFile(file24bpp);
+  const InputFile alphaFile(file8bpp);
+  enterSandbox();
   LoadResult loadedColour = loadImage(source, colourFile);
   if (!loadedColour.image) fail(loadedColour.failure, file24bpp);
   ImagePtr colour = std::move(loadedColour.image);
@@ -99,7 +104,6 @@ void joinAlpha(FREE_IMAGE_FORMAT source, const char* file24bpp, const char* file
     fail("File is not 24bpp: ", file24bpp);
   }
 
-  const InputFile alphaFile(file8bpp);
   LoadResult loadedAlpha = loadImage(source, alphaFile);
   if (!loadedAlpha.image) {
     release(colour);

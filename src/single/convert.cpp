@@ -6,6 +6,7 @@
 #include "image/load.h"
 #include "image/ownership.h"
 #include "image/save.h"
+#include "image/sandbox/sandbox.h"
 #include "single/depth.h"
 
 namespace imbrix {
@@ -13,6 +14,7 @@ namespace imbrix {
 void convertImage(FREE_IMAGE_FORMAT source, FREE_IMAGE_FORMAT target, const char* fromFile,
                   const char* toFile) {
   const InputFile input(fromFile);
+  enterSandbox();
   LoadResult loaded = loadImage(source, input);
   if (!loaded.image) fail(loaded.failure, fromFile);
   if (wouldDropPages(source, input, toFile)) {

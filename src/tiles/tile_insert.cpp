@@ -10,6 +10,7 @@
 #include "image/load.h"
 #include "image/ownership.h"
 #include "image/save.h"
+#include "image/sandbox/sandbox.h"
 #include "single/depth.h"
 #include "tiles/blank.h"
 #include "tiles/cell_image.h"
@@ -86,6 +87,8 @@ void insertTile(FREE_IMAGE_FORMAT source, int tileWidth, int tileHeight, int max
                 const char* tiledFile, const char* tileFile) {
   // Runs into the same sheet wait for each other, so that none loses a tile.
   const FileLock lock(tiledFile);
+  const InputFile tileInput(tileFile);
+  enterSandbox();
   LoadResult loadedGrid = loadImage(source, lock.file());
   if (!loadedGrid.image) fail(loadedGrid.failure, tiledFile);
   if (wouldDropPages(source, lock.file(), tiledFile)) {
@@ -94,7 +97,6 @@ void insertTile(FREE_IMAGE_FORMAT source, int tileWidth, int tileHeight, int max
   }
   ImagePtr grid = normalizeDepth(std::move(loadedGrid.image));
 
-  const InputFile tileInput(tileFile);
   LoadResult loadedTile = loadImage(source, tileInput);
   if (!loadedTile.image) {
     release(grid);

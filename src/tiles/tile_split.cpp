@@ -18,6 +18,7 @@
 #include "image/load.h"
 #include "image/ownership.h"
 #include "image/save.h"
+#include "image/sandbox/sandbox.h"
 #include "image/usable_cores.h"
 #include "single/depth.h"
 #include "tiles/blank.h"
@@ -251,6 +252,7 @@ class ParallelSplit {
 void splitTiles(FREE_IMAGE_FORMAT source, int tileWidth, int tileHeight, const char* tiledFile,
                 const char* prefix, const char* suffix) {
   const InputFile input(tiledFile);
+  enterSandbox();
   LoadResult loaded = loadImage(source, input);
   if (!loaded.image) fail(loaded.failure, tiledFile);
   ImagePtr grid = normalizeDepth(std::move(loaded.image));

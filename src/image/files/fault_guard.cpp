@@ -71,6 +71,16 @@ void onFault(int, siginfo_t* info, void* context) {
   _exit(kExitFailed);
 }
 
+// A call the confined process may not make (image/sandbox/sandbox.h), made
+// by whatever a crafted file took over; the tool's own code makes none.
+void onForbiddenCall(int) {
+  removeLeftovers();
+  writeText("Error: The image library tried an action the tool does not allow while processing ");
+  writeText(fileInProgress[0] != '\0' ? fileInProgress : "its input");
+  writeText("\n");
+  _exit(kExitFailed);
+}
+
 // The handler was reset to the default on entry (SA_RESETHAND), and the signal
 // is held until it returns: raised again, it then ends the process with the
 // status the caller expects of it.
@@ -95,6 +105,10 @@ void installFaultHandlers() {
   action.sa_flags = static_cast<int>(SA_SIGINFO | SA_ONSTACK | SA_RESETHAND);
   sigemptyset(&action.sa_mask);
   for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigaction(signal, &action, nullptr);
+  action.sa_sigaction = nullptr;
+  action.sa_handler = onForbiddenCall;
+  action.sa_flags = static_cast<int>(SA_ONSTACK | SA_RESETHAND);
+  sigaction(SIGSYS, &action, nullptr);
 }
 
 void installInterruptHandlers() {

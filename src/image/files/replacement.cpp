@@ -13,41 +13,15 @@
 #include <cstring>
 
 #include "image/files/fault_guard.h"
+#include "image/files/held_targets.h"
 #include "image/files/interrupts_held.h"
+#include "image/files/paths.h"
 #include "image/files/write_all.h"
 #include "image/files/written_files.h"
 
 namespace imbrix {
 
 namespace {
-
-std::string directoryOf(const std::string& path) {
-  const std::string::size_type slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string baseNameOf(const std::string& path) {
-  const std::string::size_type slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// Follows a chain of symbolic links to the name that is finally written; the
-// last link may dangle, in which case its destination is created.
-std::string followLinks(const char* path) {
-  std::string current = path;
-  for (int hop = 0; hop < 40; ++hop) {
-    struct stat info;
-    if (lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) break;
-    char destination[PATH_MAX + 1];
-    const ssize_t length = readlink(current.c_str(), destination, PATH_MAX);
-    if (length < 0) break;
-    destination[length] = '\0';
-    current =
-        destination[0] == '/' ? std::string(destination) : directoryOf(current) + "/" + destination;
-  }
-  return current;
-}
 
 // Named after the target, so that a file left by a killed run is plain to see
 // for what it is; shortened to stay within a file name's limit.
@@ -259,7 +233,8 @@ bool Replacement::writeInPlace() {
   }
   // No O_CREAT, no O_TRUNC: the file is emptied only once it is certain that
   // the new content fits on the disk.
-  const int out = open(path_.c_str(), O_WRONLY | O_CLOEXEC);
+  int out = takeHeldTarget(path_);
+  if (out < 0) out = open(path_.c_str(), O_WRONLY | O_CLOEXEC);
   if (out < 0) return refuse();
   struct stat info;
   struct stat content;

@@ -1,0 +1,75 @@
+#include "image/sandbox/sandbox.h"
+
+#include <dirent.h>
+
+#include <cstdlib>
+#include <optional>
+#include <utility>
+
+#include "image/sandbox/landlock_rules.h"
+#include "image/sandbox/syscall_filter.h"
+
+namespace imbrix {
+
+// What the confined process may still do, all of it:
+// - read and write through the descriptors it opened before (its inputs, a
+//   file it grows or rewrites in place, the standard streams, a batch's
+//   pipes), and look at any name (stat, readlink), as the saves do;
+// - make new files in the folders its outputs go to and beneath them, unnamed
+//   (O_TMPFILE) or under a name that does not exist yet, write and read them
+//   back, and link, rename and remove files there: which names it gives and
+//   replaces there, the kernel cannot tell, so a taken-over decoder could
+//   replace or remove other files in those folders, and nowhere else;
+// - set the mode and the owner of those new files, and open those folders;
+// - allocate memory, start threads, and signal itself.
+// Everything else a crafted file might make the library try, it may not: open
+// any other file by name, make a file elsewhere or link one in from
+// elsewhere, run a program, start a process, make a socket or connect one,
+// trace or reach into another process, signal one, change a file's mode,
+// owner, times or attributes by name or those of an input, make folders,
+// links or devices, or type into its terminal. A call it may never make ends
+// the run as a crash does (fault_guard.h); an open by name, which the C
+// library may try and do without, fails with EACCES, as Landlock's refusals
+// do. Without Landlock (kernels before 5.13, or where it is off), the names
+// the process may still link, rename and remove are not confined to the
+// output folders, and new files not to them either; the rest holds.
+//
+// Whatever the run needs from /proc or /sys (the machine's memory, a kernel
+// setting) is read before, as the front end sets the process up
+// (cli/process_settings.h). The C library's own looks there once confined,
+// such as the count of cores online, fail, and it falls back on what the
+// process may still ask (sched_getaffinity); threads start as usual.
+
+namespace {
+
+std::optional<std::vector<std::string>> planned;
+
+// The descriptors the process holds as it is confined.
+std::vector<int> openDescriptors() {
+  std::vector<int> descriptors;
+  DIR* folder = opendir("/proc/self/fd");
+  if (folder == nullptr) return descriptors;
+  const int own = dirfd(folder);
+  while (const dirent* entry = readdir(folder)) {
+    if (entry->d_name[0] == '.') continue;
+    const int descriptor = std::atoi(entry->d_name);
+    if (descriptor != own) descriptors.push_back(descriptor);
+  }
+  closedir(folder);
+  return descriptors;
+}
+
+}  // namespace
+
+void planSandbox(std::vector<std::string> outputFolders) { planned = std::move(outputFolders); }
+
+void enterSandbox() {
+  if (!planned) return;
+  const std::vector<std::string> outputFolders = std::move(*planned);
+  planned.reset();
+  const std::vector<int> openBefore = openDescriptors();
+  restrictFileSystem(outputFolders);
+  filterSystemCalls(openBefore);
+}
+
+}  // namespace imbrix
