@@ -2,9 +2,10 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <set>
 #include <string>
-#include <vector>
+
+#include "outcome/error_line.h"
+#include "outcome/exit_code.h"
 
 namespace imbrix {
 
@@ -51,9 +52,6 @@ constexpr const char kDetailsText[] =
     "\tcould still be inserted on the last row but past the -c# tvalue if the\n"
     "\tlarger image was already wide enough.\n";
 
-// The reports kept back by the living LibraryMessageHold, if any.
-std::vector<std::string>* heldLines = nullptr;
-
 }  // namespace
 
 void printUsage(const char* message) {
@@ -67,51 +65,11 @@ void printDetails() {
   std::exit(kExitUsage);
 }
 
-void printErrorLine(std::FILE* stream, const char* message, const char* fileName) {
-  std::fprintf(stream, "Error: %s", message);
-  if (fileName != nullptr) std::fputs(fileName, stream);
-  std::fputc('\n', stream);
-}
-
-void printErrorLine(const char* message, const char* fileName) {
-  printErrorLine(stdout, message, fileName);
-}
-
 void fail(const char* message, const char* fileName) {
   printErrorLine(message, fileName);
   std::exit(kExitFailed);
 }
 
 void fail(const char* message, const std::string& fileName) { fail(message, fileName.c_str()); }
-
-void printLibraryMessage(const char* message, const char* fileName) {
-  std::string line = message;
-  if (fileName != nullptr) line += fileName;
-  if (heldLines != nullptr) {
-    heldLines->push_back(line);
-    return;
-  }
-  // The library reports a damaged file once for every open and every page
-  // lock, and libtiff repeats a line several times within one load: a caller
-  // needs each report once.
-  static std::set<std::string> printed;
-  if (printed.insert(line).second) printErrorLine(line.c_str());
-}
-
-LibraryMessageHold::LibraryMessageHold() { heldLines = &lines_; }
-
-LibraryMessageHold::~LibraryMessageHold() {
-  if (heldLines == &lines_) heldLines = nullptr;
-}
-
-void LibraryMessageHold::release() {
-  if (heldLines == &lines_) heldLines = nullptr;
-  for (const std::string& line : lines_) printLibraryMessage(line.c_str());
-  lines_.clear();
-}
-
-void DLL_CALLCONV onLibraryMessage(FREE_IMAGE_FORMAT /*format*/, const char* message) {
-  printLibraryMessage(message);
-}
 
 }  // namespace imbrix

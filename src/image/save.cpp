@@ -9,13 +9,13 @@
 #include <functional>
 #include <vector>
 
-#include "cli/messages.h"
 #include "image/files/fault_guard.h"
 #include "image/files/replacement.h"
 #include "image/files/spliced_file.h"
 #include "image/files/write_all.h"
 #include "image/formats/byte_source.h"
 #include "image/formats/tiff_directory.h"
+#include "image/library/library_messages.h"
 #include "image/library/tiff_metadata.h"
 
 namespace imbrix {

@@ -21,9 +21,10 @@
 #include "cli/batch/job_line.h"
 #include "cli/batch/job_record.h"
 #include "cli/dispatch.h"
-#include "cli/messages.h"
 #include "cli/sanitizers.h"
 #include "image/files/written_files.h"
+#include "outcome/error_line.h"
+#include "outcome/exit_code.h"
 
 namespace imbrix {
 

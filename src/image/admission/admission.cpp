@@ -2,10 +2,10 @@
 
 #include <cstdint>
 
-#include "cli/messages.h"
 #include "image/admission/preflight.h"
 #include "image/files/fault_guard.h"
 #include "image/library/library_load.h"
+#include "image/library/library_messages.h"
 #include "image/ownership.h"
 #include "image/pixel_budget.h"
 
