@@ -85,7 +85,7 @@ PageImage PageReader::readPage(int pageNumber) {
     // library walks no chain of directories to reach it (which made a split
     // cost the square of the pages), and it reads only pages whose declared
     // size was judged.
-    if (index >= declared_.size()) return PageImage();
+    if (index >= declared_.size() || facts_.libraryWritesAnAbsentPalette(index)) return PageImage();
     page.alone_.emplace(bytes, tiffPageAlone(bytes, *directory_.tiff, index));
     // A page the library's reader refuses is read without it.
     if (facts_.readWithoutTheLibrary(index)) {

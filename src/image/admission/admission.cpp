@@ -35,9 +35,11 @@ std::uint64_t maxExpansion(FREE_IMAGE_FORMAT format) { return format == FIF_TARG
 // before the library allocates and clears its pixels. The library's own
 // reading of the header, not the tool's: it is the size the decode will
 // allocate, after whatever the reader makes of the depth. A page that the
-// tool reads without the library is judged by what its directory declares.
+// tool reads without the library is judged by what its directory declares;
+// one that brings the library's header reading down is refused.
 const char* checkDeclaredSize(FREE_IMAGE_FORMAT format, const ByteSource& file,
                               const TiffPageFacts& tiff) {
+  if (tiff.libraryWritesAnAbsentPalette(0)) return kLoadFailed;
   const bool faxCoded = tiff.faxCoded(0);
   if (tiff.readWithoutTheLibrary(0)) {
     return judgeDeclaredSize(format, *tiff.declaredSize(0), file.size(), faxCoded);
