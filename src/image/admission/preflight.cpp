@@ -67,7 +67,9 @@ bool iconEntriesAreSound(const ByteSource& file) {
 // heap on some run-length files cut short.
 bool targaContentsFitTheFile(const ByteSource& file) {
   const std::optional<TargaHeader> header = readTargaHeader(file);
-  if (!header) return true;
+  // Shorter than a header: the reader takes the bytes it could not read for
+  // a header all the same, and decodes from past the end of the file.
+  if (!header) return false;
   if (pixelDataOffset(*header) > file.size()) return false;
   // An image over the budget is left to the size check, which names it so.
   if (exceedsPixelBudget(header->width, header->height) || !holdsKnownPixels(*header)) return true;
