@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds, and runs the whole test suite twice: in the normal build,
-# then built with AddressSanitizer and UndefinedBehaviorSanitizer.
+# then built with AddressSanitizer and UndefinedBehaviorSanitizer; between
+# them every fuzz target is built and run over its seeds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/quietly.sh
@@ -16,6 +17,8 @@ cmake --build build --parallel "$jobs"
 
 status=0
 ctest --test-dir build --output-on-failure --parallel "$jobs" </dev/null || status=1
+# Every fuzz target built with clang and run once over its seeds.
+bash tests/fuzz/smoke.sh || status=1
 
 [ -f build-asan/CMakeCache.txt ] || quietly "Configuring build-asan/..." cmake --preset asan
 cmake --build --preset asan --parallel "$jobs"

@@ -6,6 +6,7 @@
 #include "cli/sanitizers.h"
 #include "cli/version.h"
 #include "image/files/fault_guard.h"
+#include "image/library/library_messages.h"
 #include "image/library/tiff_messages.h"
 #include "pages/page_append.h"
 #include "pages/page_split.h"

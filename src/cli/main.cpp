@@ -2,8 +2,8 @@
 
 #include "cli/batch/batch.h"
 #include "cli/dispatch.h"
-#include "cli/messages.h"
 #include "cli/process_settings.h"
+#include "outcome/exit_code.h"
 
 int main(int argc, char** argv) {
   // Every line reaches a pipe as soon as it is printed, so nothing printed is

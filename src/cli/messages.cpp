@@ -2,9 +2,10 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <set>
 #include <string>
-#include <vector>
+
+#include "outcome/error_line.h"
+#include "outcome/exit_code.h"
 
 namespace imbrix {
 
@@ -51,10 +52,6 @@ constexpr const char kDetailsText[] =
     "\tcould still be inserted on the last row but past the -c# tvalue if the\n"
     "\tlarger image was already wide enough.\n";
 
-// The reports kept back by the innermost living LibraryMessageHold of the
-// thread, if any.
-thread_local std::vector<std::string>* heldLines = nullptr;
-
 }  // namespace
 
 void printUsage(const char* message) {
@@ -68,58 +65,11 @@ void printDetails() {
   std::exit(kExitUsage);
 }
 
-void printErrorLine(std::FILE* stream, const char* message, const char* fileName) {
-  std::fprintf(stream, "Error: %s", message);
-  if (fileName != nullptr) std::fputs(fileName, stream);
-  std::fputc('\n', stream);
-}
-
-void printErrorLine(const char* message, const char* fileName) {
-  printErrorLine(stdout, message, fileName);
-}
-
 void fail(const char* message, const char* fileName) {
   printErrorLine(message, fileName);
   std::exit(kExitFailed);
 }
 
 void fail(const char* message, const std::string& fileName) { fail(message, fileName.c_str()); }
-
-void printLibraryMessage(const char* message, const char* fileName) {
-  std::string line = message;
-  if (fileName != nullptr) line += fileName;
-  if (heldLines != nullptr) {
-    heldLines->push_back(line);
-    return;
-  }
-  // The library reports a damaged file once for every open and every page
-  // lock, and libtiff repeats a line several times within one load: a caller
-  // needs each report once.
-  static std::set<std::string> printed;
-  if (printed.insert(line).second) printErrorLine(line.c_str());
-}
-
-LibraryMessageHold::LibraryMessageHold() : outer_(heldLines) { heldLines = &lines_; }
-
-LibraryMessageHold::~LibraryMessageHold() { end(); }
-
-void LibraryMessageHold::end() {
-  if (heldLines == &lines_) heldLines = outer_;
-}
-
-void LibraryMessageHold::release() {
-  end();
-  for (const std::string& line : lines_) printLibraryMessage(line.c_str());
-  lines_.clear();
-}
-
-std::vector<std::string> LibraryMessageHold::take() {
-  end();
-  return std::move(lines_);
-}
-
-void DLL_CALLCONV onLibraryMessage(FREE_IMAGE_FORMAT /*format*/, const char* message) {
-  printLibraryMessage(message);
-}
 
 }  // namespace imbrix

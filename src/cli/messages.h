@@ -1,19 +1,8 @@
 #pragma once
 
-#include <FreeImage.h>
-
-#include <cstdio>
 #include <string>
-#include <vector>
 
 namespace imbrix {
-
-// How a run ended; the exit code is the only outcome a calling script sees.
-enum ExitCode : int {
-  kExitSuccess = 0,
-  kExitUsage = 1,   // malformed command line, or a request for help
-  kExitFailed = 2,  // an operation failed
-};
 
 // Prints the usage text, then "Error: <message>" when a message is given.
 [[noreturn]] void printUsage(const char* message = nullptr);
@@ -21,49 +10,10 @@ enum ExitCode : int {
 // Prints the details text shown for -?.
 [[noreturn]] void printDetails();
 
-// Prints "Error: <message><fileName>" on one line. Releases nothing: callers
-// free their handles first, in the order their operation lays down.
+// Prints "Error: <message><fileName>" on one line and ends the run with
+// kExitFailed. Releases nothing: callers free their handles first, in the
+// order their operation lays down.
 [[noreturn]] void fail(const char* message, const char* fileName = nullptr);
 [[noreturn]] void fail(const char* message, const std::string& fileName);
-
-// FreeImage's output-message hook: every library report becomes an
-// "Error: " line, printed the first time the run meets it, and the run goes on.
-void DLL_CALLCONV onLibraryMessage(FREE_IMAGE_FORMAT format, const char* message);
-
-// Prints one "Error: " line without ending the run.
-void printErrorLine(const char* message, const char* fileName = nullptr);
-// The same line on `stream`: a batch's own errors go to standard error, so
-// that its standard output holds nothing but its records.
-void printErrorLine(std::FILE* stream, const char* message, const char* fileName = nullptr);
-
-// Prints a report of the library's, or one the tool gives in the library's
-// words, as an "Error: " line unless the run has printed that line already.
-// The text is never formatted by the library, whose 512-byte buffer a long
-// file name overflows.
-void printLibraryMessage(const char* message, const char* fileName = nullptr);
-
-// While one lives, the library's reports made on its thread are kept back
-// rather than printed: for an attempt that the caller mends when it fails,
-// whose complaints would be "Error: " lines about nothing the user can act
-// on, and for work done on another thread, whose reports the main thread
-// prints in order. release() prints those kept as they would have been
-// printed (into the hold it was made inside, if any); take() hands them
-// over; the destructor drops them.
-class LibraryMessageHold {
- public:
-  LibraryMessageHold();
-  ~LibraryMessageHold();
-  LibraryMessageHold(const LibraryMessageHold&) = delete;
-  LibraryMessageHold& operator=(const LibraryMessageHold&) = delete;
-
-  void release();
-  std::vector<std::string> take();
-
- private:
-  void end();
-
-  std::vector<std::string> lines_;
-  std::vector<std::string>* outer_;
-};
 
 }  // namespace imbrix

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "cli/messages.h"
+#include "outcome/exit_code.h"
 
 namespace imbrix {
 

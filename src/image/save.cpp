@@ -10,7 +10,6 @@
 #include <type_traits>
 #include <vector>
 
-#include "cli/messages.h"
 #include "image/colour_profile.h"
 #include "image/files/fault_guard.h"
 #include "image/files/replacement.h"
@@ -20,6 +19,7 @@
 #include "image/formats/icon_directory.h"
 #include "image/formats/tiff_rewrite.h"
 #include "image/library/bitmap_v5_writer.h"
+#include "image/library/library_messages.h"
 #include "image/library/png_alpha_kept.h"
 #include "image/library/png_in_bands.h"
 #include "image/library/tiff_metadata.h"
@@ -245,7 +245,7 @@ bool encode(EncoderStream& stream, FREE_IMAGE_FORMAT format, FIBITMAP* given, in
   FIBITMAP* image = taken ? taken.get() : given;
   if (format == FIF_TIFF) dropExifOnlyMainTags(image);
   if (format == FIF_PNG && flags == 0) {
-    const unsigned cores = usableCores();
+    const unsigned cores = affinityCores();
     if (worthBands(image, cores)) return encodePngInBands(stream, image, cores);
   }
   FreeImageIO io = stream.io();

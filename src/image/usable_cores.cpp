@@ -11,8 +11,9 @@ bool limitedToOne = false;
 
 }  // namespace
 
-unsigned usableCores() {
-  if (limitedToOne) return 1;
+unsigned usableCores() { return limitedToOne ? 1 : affinityCores(); }
+
+unsigned affinityCores() {
   cpu_set_t cores;
   if (sched_getaffinity(0, sizeof cores, &cores) == 0) {
     const int count = CPU_COUNT(&cores);

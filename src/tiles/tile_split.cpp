@@ -15,6 +15,7 @@
 #include "image/files/write_all.h"
 #include "image/formats/byte_source.h"
 #include "image/input_file.h"
+#include "image/library/library_messages.h"
 #include "image/load.h"
 #include "image/ownership.h"
 #include "image/save.h"

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "cli/messages.h"
+#include "image/library/library_messages.h"
 #include "image/library/tiff_messages.h"
 
 namespace imbrix::fuzz {

@@ -1,9 +1,12 @@
 // Writes the seed corpora of the fuzz targets: small valid files of each
 // format at each depth its writer takes, made through the library, the same
 // files cut short, and the hostile files the test suite rebuilds. Each seed
-// starts with the option bytes its target reads.
+// starts with the option bytes its target reads. Files other software made
+// (producer_seeds.py) join them from the folders named after the corpora,
+// each read in the format its extension names.
 //
-// Usage: make_seeds CORPORA_FOLDER   (a folder per target is made inside)
+// Usage: make_seeds CORPORA_FOLDER [MADE_FOLDER...]   (a folder per target is
+// made inside CORPORA_FOLDER)
 #include <FreeImage.h>
 #include <tiffio.h>
 
@@ -156,8 +159,25 @@ std::vector<Seed> validFiles(const fs::path& scratch) {
   return seeds;
 }
 
-std::vector<Seed> allSeeds(const fs::path& scratch) {
+// The files in `folder` whose extension names one of the five formats.
+std::vector<Seed> madeElsewhere(const fs::path& folder) {
   std::vector<Seed> seeds;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+    const std::string extension = entry.path().extension().string();
+    for (unsigned i = 0; i < kFormatCount; ++i) {
+      if (extension == std::string(".") + kFormatNames[i].extension) {
+        seeds.push_back({entry.path().filename().string(), i, readAll(entry.path().string())});
+      }
+    }
+  }
+  return seeds;
+}
+
+std::vector<Seed> allSeeds(const fs::path& scratch, const std::vector<fs::path>& madeFolders) {
+  std::vector<Seed> seeds;
+  for (const fs::path& folder : madeFolders) {
+    for (Seed& made : madeElsewhere(folder)) seeds.push_back(std::move(made));
+  }
   for (const Seed& valid : validFiles(scratch)) {
     seeds.push_back(valid);
     int cut = 0;
@@ -183,8 +203,8 @@ std::string optionByte(unsigned value) { return std::string(1, static_cast<char>
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: make_seeds CORPORA_FOLDER\n");
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: make_seeds CORPORA_FOLDER [MADE_FOLDER...]\n");
     return 1;
   }
   const fs::path corpora = argv[1];
@@ -196,7 +216,8 @@ int main(int argc, char** argv) {
   TIFFSetWarningHandler(nullptr);
 
   unsigned count = 0;
-  for (const Seed& seed : allSeeds(scratch)) {
+  const std::vector<fs::path> madeFolders(argv + 2, argv + argc);
+  for (const Seed& seed : allSeeds(scratch, madeFolders)) {
     const std::string format = optionByte(seed.format);
     writeSeed(corpora / "load", seed.name, format, seed.bytes);
     writeSeed(corpora / "alpha", seed.name, format, seed.bytes);

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets with clang and runs each for SECONDS, one after the
-# other (one fuzzing process at a time).
+# Builds the fuzz targets with clang and runs every target named (all of them
+# by default) for SECONDS, all at once, each one fuzzing process at nice 19.
 #
 #   tests/fuzz/run.sh SECONDS [TARGET...]
 #
-# Targets: load convert tiles alpha pages_tif pages_ico (all by default).
+# Targets: load convert tiles alpha pages_tif pages_ico.
 # Build:     build-fuzz/ at the top of the work tree.
 # Corpora:   build-fuzz/corpora/TARGET (seeds, then whatever the fuzzer adds).
 # Findings:  tests/fuzz/findings/TARGET/ (crash-*, leak-*, oom-*, timeout-*).
@@ -24,18 +24,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 build=$root/build-fuzz
 
-# Debian's clang and its runtime (libFuzzer and the sanitizers) come as
-# packages of their own.
-if ! command -v clang++ >/dev/null ||
-   ! ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1; then
-  apt-get update && apt-get install -y clang libclang-rt-14-dev
-fi
-
-cmake -S "$here" -B "$build" -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-cmake --build "$build" -j2 >/dev/null
-
-# The seeds are made anew each run; what the fuzzer added to a corpus stays.
-"$build/make_seeds" "$build/corpora"
+bash "$here/prepare.sh" "$build/corpora"
 mkdir -p "$build/logs"
 
 # The targets' scratch folders; a fuzzer process that dies on a finding leaves
@@ -44,23 +33,28 @@ export IMBRIX_FUZZ_SCRATCH
 IMBRIX_FUZZ_SCRATCH=$(mktemp -d /dev/shm/imbrix-fuzz-run-XXXXXX 2>/dev/null || mktemp -d)
 trap 'rm -rf "$IMBRIX_FUZZ_SCRATCH"' EXIT
 
+echo "== ${targets[*]} for ${seconds}s each, from $(date -u +%H:%M:%S) UTC"
 for target in "${targets[@]}"; do
   findings=$here/findings/$target
   mkdir -p "$findings"
-  echo "== $target for ${seconds}s ($(date -u +%H:%M:%S) UTC)"
   # Fork mode with one worker (-fork=1, so -jobs and -workers stay unset: with
   # -jobs libFuzzer adds a wrapper process logging to ./fuzz-N.log): the fuzzer
   # goes on past a crash, an out-of-memory or a time-out and keeps each input
-  # under findings/.
+  # under findings/. -close_fd_mask=1 drops the "Error: " lines the
+  # operations print on standard output.
   # -rss_limit_mb / -malloc_limit_mb: the tool refuses images past its pixel
   # budget, so a 2 GB allocation is a memory bomb that got through.
-  "$build/${target}_fuzzer" "$build/corpora/$target" \
+  nice -n 19 "$build/${target}_fuzzer" "$build/corpora/$target" \
       -fork=1 \
       -ignore_crashes=1 -ignore_ooms=1 -ignore_timeouts=1 \
       -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2560 -malloc_limit_mb=2048 \
-      -max_len=8192 -print_final_stats=1 \
-      -artifact_prefix="$findings/" >"$build/logs/$target.log" 2>&1 || true
+      -max_len=8192 -close_fd_mask=1 -print_final_stats=1 \
+      -artifact_prefix="$findings/" >"$build/logs/$target.log" 2>&1 &
+done
+wait || true
+
+for target in "${targets[@]}"; do
   # The last status line: executions, coverage, corpus, oom/timeout/crash.
-  grep -E '^#[0-9]+: cov' "$build/logs/$target.log" | tail -1 || true
-  echo "   findings: $(find "$findings" -type f | wc -l)"
+  echo "== $target: $(grep -E '^#[0-9]+: cov' "$build/logs/$target.log" | tail -1 || true)"
+  echo "   findings: $(find "$here/findings/$target" -type f | wc -l)"
 done

@@ -21,13 +21,12 @@
 #include "support/library_triggers.h"
 #include "support/run.h"
 #include "support/temp_dir.h"
+#include "support/valgrind.h"
 
 namespace imbrix::test {
 namespace {
 
 constexpr FREE_IMAGE_FORMAT kFormats[] = {FIF_PNG, FIF_TARGA, FIF_TIFF, FIF_BMP, FIF_ICO};
-
-bool haveValgrind() { return runProgram({"valgrind", "--version"}).exitCode == 0; }
 
 // Every operation that reads `in` as its first input: a conversion to each
 // format, and the page operations where the format holds pages.
@@ -75,7 +74,7 @@ void expectNoMemoryError(const HostileFile& file,
     EXPECT_TRUE(run.exitCode == 0 || run.exitCode == 2)
         << "exit " << run.exitCode << "\n"
         << run.out << run.err;
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(withoutValgrindNotes(run.err), "");
   }
 }
 

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,25 +11,10 @@
 #include "support/images.h"
 #include "support/run.h"
 #include "support/temp_dir.h"
+#include "support/valgrind.h"
 
 namespace imbrix::test {
 namespace {
-
-bool haveValgrind() { return runProgram({"valgrind", "--version"}).exitCode == 0; }
-
-// Debian 12's valgrind knows neither Landlock's calls nor seccomp's, answers
-// them ENOSYS (the run goes unconfined under it) and says so in lines of its
-// own ("--PID-- WARNING: unhandled ... syscall"), which are no finding.
-std::string withoutValgrindNotes(const std::string& err) {
-  std::string kept;
-  std::istringstream lines(err);
-  for (std::string line; std::getline(lines, line);) {
-    const bool note = line.size() > 2 && line.compare(0, 2, "--") == 0 &&
-                      line.find("-- ", 2) == line.find_first_not_of("0123456789", 2);
-    if (!note) kept += line + "\n";
-  }
-  return kept;
-}
 
 TEST(Memcheck, EverySuccessPathReleasesWhatItHolds) {
   if (underAddressSanitizer()) GTEST_SKIP() << "valgrind does not run sanitized binaries";

@@ -27,6 +27,18 @@ std::vector<LibraryTrigger> keptLibraryTriggers() {
        1,
        {"-ftga", "-ctga", "in.tga", "out.tga"},
        "Error: Failed to load in.tga"},
+      // 17 bytes of a run-length header: the library read past its buffer
+      // and handed back an image of pixels it never read.
+      {"tga-cut-inside-header.load",
+       1,
+       {"-ftga", "-ctga", "in.tga", "out.tga"},
+       "Error: Failed to load in.tga"},
+      // The library wrote the colour map of a 4-bit palette page of 32769
+      // samples a pixel into the palette of the 32-bit image it made of it.
+      {"tif-4bit-palette-32769-samples.alpha",
+       1,
+       {"-ftif", "-s", "in.tif", "colour.tif", "alpha.tif"},
+       "Error: Failed to load in.tif"},
   };
 }
 

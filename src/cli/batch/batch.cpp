@@ -21,10 +21,11 @@
 #include "cli/batch/job_record.h"
 #include "cli/batch/stop_signals.h"
 #include "cli/dispatch.h"
-#include "cli/messages.h"
 #include "cli/sanitizers.h"
 #include "image/files/written_files.h"
 #include "image/usable_cores.h"
+#include "outcome/error_line.h"
+#include "outcome/exit_code.h"
 
 namespace imbrix {
 

@@ -2,10 +2,10 @@
 
 #include <cstdint>
 
-#include "cli/messages.h"
 #include "image/admission/preflight.h"
 #include "image/files/fault_guard.h"
 #include "image/library/library_load.h"
+#include "image/library/library_messages.h"
 #include "image/ownership.h"
 #include "image/pixel_budget.h"
 
@@ -35,9 +35,11 @@ std::uint64_t maxExpansion(FREE_IMAGE_FORMAT format) { return format == FIF_TARG
 // before the library allocates and clears its pixels. The library's own
 // reading of the header, not the tool's: it is the size the decode will
 // allocate, after whatever the reader makes of the depth. A page that the
-// tool reads without the library is judged by what its directory declares.
+// tool reads without the library is judged by what its directory declares;
+// one that brings the library's header reading down is refused.
 const char* checkDeclaredSize(FREE_IMAGE_FORMAT format, const ByteSource& file,
                               const TiffPageFacts& facts) {
+  if (facts.libraryWritesAnAbsentPalette(0)) return kLoadFailed;
   const bool faxCoded = facts.faxCoded(0);
   if (facts.readWithoutTheLibrary(0)) {
     return judgeDeclaredSize(format, *facts.declaredSize(0), file.size(), faxCoded);

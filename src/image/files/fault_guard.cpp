@@ -8,8 +8,9 @@
 #include <csignal>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 
-#include "cli/messages.h"
+#include "outcome/exit_code.h"
 
 namespace imbrix {
 

@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "cli/messages.h"
+#include "image/library/library_messages.h"
 #include "image/files/write_all.h"
 #include "image/formats/byte_source.h"
 #include "image/formats/png_signature.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "cli/messages.h"
+#include "image/library/library_messages.h"
 
 namespace imbrix {
 

@@ -29,6 +29,24 @@ bool libraryTakesSampleWidth(std::uint16_t photometric, std::uint16_t bits) {
   }
 }
 
+// The library reader's test of the bits of a pixel, all samples together,
+// which it keeps in 16 bits.
+bool libraryTakesPixelWidth(std::uint16_t bits) {
+  switch (bits) {
+    case 1:
+    case 4:
+    case 8:
+    case 16:
+    case 24:
+    case 32:
+    case 48:
+    case 64:
+    case 96:
+    case 128: return true;
+    default: return false;
+  }
+}
+
 // FreeImage 3.18 shows 8-bit CMYK as (255 - c) * (255 - k) / 255 truncated,
 // one below what Pillow and ImageMagick show in many pixels, and refuses CMYK
 // with a sample past the inks, as ImageMagick and GraphicsMagick write an
@@ -96,6 +114,14 @@ bool TiffPageFacts::readWithoutTheLibrary(std::size_t pageNumber) const {
          page.sampleFormat == kUnsignedSamples &&
          (!libraryTakesSampleWidth(*page.photometric, page.bitsPerSample) ||
           libraryMisreadsInks(page));
+}
+
+bool TiffPageFacts::libraryWritesAnAbsentPalette(std::size_t pageNumber) const {
+  if (pageNumber >= count()) return false;
+  const TiffPageCoding& page = pages_[pageNumber];
+  const unsigned pixelBits = 4U * page.samplesPerPixel;
+  return page.photometric == kPalette && page.bitsPerSample == 4 && pixelBits > 8 &&
+         libraryTakesPixelWidth(static_cast<std::uint16_t>(pixelBits));
 }
 
 void TiffPageFacts::takeColourMapHighBytes(FIBITMAP* page, std::size_t pageNumber) const {

@@ -72,6 +72,14 @@ class TiffPageFacts {
   // colours stored premultiplied.
   bool associatesAlpha(std::size_t pageNumber) const;
 
+  // FreeImage 3.18 reads a palette page of 4-bit samples as an image of
+  // bits per sample times samples per pixel bits and writes the colour map
+  // into that image's palette, which an image of more than 8 bits per pixel
+  // lacks: the write goes to address zero. True for such a page whose pixel
+  // width passes the reader's own test (of the width cut to 16 bits), which
+  // refuses every other.
+  bool libraryWritesAnAbsentPalette(std::size_t pageNumber) const;
+
   static constexpr std::size_t kWholeChain = static_cast<std::size_t>(-1);
 
  private:

@@ -1,0 +1,67 @@
+// A 4-bit palette TIFF page of several samples a pixel, which the library
+// reads as an image of more than 8 bits and then writes its colour map into
+// that image's palette, which it has none of: refused before the library
+// reads it, in a file's one image and as a page of -m.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/bytes.h"
+#include "support/run.h"
+#include "support/temp_dir.h"
+#include "support/tiff_file.h"
+
+namespace imbrix::test {
+namespace {
+
+constexpr unsigned kWidth = 3;
+constexpr unsigned kHeight = 2;
+
+// A 3 x 2 palette page of 4-bit samples, `samples` of them a pixel.
+TiffPage palettePage(unsigned samples) {
+  std::vector<unsigned> map(3 * 16);
+  for (unsigned i = 0; i < map.size(); ++i) map[i] = i * 4099 % 65536;
+  const unsigned rowBytes = (kWidth * 4 * samples + 7) / 8;
+  return {{tiffShorts(256, {kWidth}, false), tiffShorts(257, {kHeight}, false),
+           tiffShorts(258, std::vector<unsigned>(samples, 4), false), tiffShorts(259, {1}, false),
+           tiffShorts(262, {3}, false), tiffShorts(277, {samples}, false),
+           tiffShorts(278, {kHeight}, false), tiffShorts(320, map, false)},
+          Bytes(rowBytes * kHeight, 0x21)};
+}
+
+// 16, 32 and 64 bits a pixel, and 4 x 32769 bits, which the reader's test
+// takes for 4.
+TEST(PaletteWithoutRoom, RefusedAsAFileTheLibraryCannotRead) {
+  for (unsigned samples : {4u, 8u, 16u, 32769u}) {
+    SCOPED_TRACE(samples);
+    TempDir dir;
+    writeFile(dir.file("in.tif"), asText(tiffFile({palettePage(samples)}, false)));
+    const RunResult run = runImbrix({"-ftif", "-ctif", "in.tif", "out.tif"}, dir.path());
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.out, "Error: Failed to load in.tif\n");
+    EXPECT_EQ(dir.entries(), (std::set<std::string>{"in.tif"}));
+  }
+}
+
+// Two samples of 4 bits make an 8-bit image, which has its palette.
+TEST(PaletteWithoutRoom, EightBitsAPixelStillRead) {
+  TempDir dir;
+  writeFile(dir.file("in.tif"), asText(tiffFile({palettePage(2)}, false)));
+  const RunResult run = runImbrix({"-ftif", "-cpng", "in.tif", "out.png"}, dir.path());
+  EXPECT_EQ(run.exitCode, 0) << run.out;
+  EXPECT_EQ(dir.entries(), (std::set<std::string>{"in.tif", "out.png"}));
+}
+
+TEST(PaletteWithoutRoom, PageSplitStopsAtSuchAPage) {
+  TempDir dir;
+  writeFile(dir.file("in.tif"), asText(tiffFile({palettePage(1), palettePage(4)}, false)));
+  const RunResult run = runImbrix({"-ftif", "-m", "in.tif", "page", ".tif"}, dir.path());
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.out, "Error: Error locking page\n");
+  EXPECT_EQ(dir.entries(), (std::set<std::string>{"in.tif", "page0-3x2-4.tif"}));
+}
+
+}  // namespace
+}  // namespace imbrix::test
