@@ -24,9 +24,10 @@ void printLibraryMessage(const char* message, const char* fileName) {
     heldLines->push_back(line);
     return;
   }
-  // The library reports a damaged file once for every open and every page
-  // lock, and libtiff repeats a line several times within one load: a caller
-  // needs each report once.
+  // The library reads a file's header when its declared size is judged and
+  // again with its pixels, and may meet the same damage in every page of a
+  // split, and libtiff repeats a line several times within one load: a
+  // caller needs each report once.
   static std::set<std::string> printed;
   if (printed.insert(line).second) printErrorLine(line.c_str());
 }
