@@ -5,16 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "support/images.h"
+#include "formats/tiff_chain.h"
 #include "support/tiff_pages.h"
 
 namespace imbrix::test {
 namespace {
-
-TiffChain chainOf(const Bytes& file) {
-  const std::optional<TiffChain> chain = readTiffChain(MemorySource(file.data(), file.size()));
-  EXPECT_TRUE(chain.has_value());
-  return chain.value_or(TiffChain{});
-}
 
 std::vector<DeclaredSize> declaredSizes(const Bytes& file, const TiffChain& chain) {
   std::vector<DeclaredSize> sizes;

@@ -5,16 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include "formats/tiff_chain.h"
 #include "support/tiff_pages.h"
 
 namespace imbrix::test {
 namespace {
-
-TiffChain chainOf(const Bytes& file) {
-  const std::optional<TiffChain> chain = readTiffChain(MemorySource(file.data(), file.size()));
-  EXPECT_TRUE(chain.has_value());
-  return chain.value_or(TiffChain{});
-}
 
 std::optional<TiffAppendix> appendixOf(const Bytes& page, const TiffFormat& target,
                                        std::uint64_t end) {

@@ -43,11 +43,10 @@ std::vector<std::string> pillowPagePixels(const TempDir& dir, const std::string&
                      {name});
 }
 
-std::string imageMagickPixels(const TempDir& dir, const std::string& name) {
-  const std::string size =
-      runChecked({"/usr/bin/identify", "-format", "(%w, %h)", name + "[0]"}, dir.path());
-  const std::string pixels =
-      runChecked({"/usr/bin/convert", name + "[0]", "-depth", "8", "rgba:-"}, dir.path());
+std::string oraclePixels(const TempDir& dir, const std::vector<std::string>& identify,
+                         const std::vector<std::string>& convert) {
+  const std::string size = runChecked(identify, dir.path());
+  const std::string pixels = runChecked(convert, dir.path());
   static const char kDigits[] = "0123456789abcdef";
   std::string hex;
   for (const char byte : pixels) {
@@ -55,7 +54,12 @@ std::string imageMagickPixels(const TempDir& dir, const std::string& name) {
     hex += kDigits[value >> 4];
     hex += kDigits[value & 15];
   }
-  return size + " " + hex;
+  return size.substr(0, size.find('\n')) + " " + hex;
+}
+
+std::string imageMagickPixels(const TempDir& dir, const std::string& name) {
+  return oraclePixels(dir, {"/usr/bin/identify", "-format", "(%w, %h)", name + "[0]"},
+                      {"/usr/bin/convert", name + "[0]", "-depth", "8", "rgba:-"});
 }
 
 }  // namespace imbrix::test

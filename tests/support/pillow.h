@@ -19,6 +19,12 @@ std::vector<std::string> pillowPixels(const TempDir& dir, const std::vector<std:
 // line a page.
 std::vector<std::string> pillowPagePixels(const TempDir& dir, const std::string& name);
 
+// The size and every pixel of one file as another reader gives them: its
+// `identify` command prints "(width, height)", its `convert` command the
+// RGBA bytes; as one line, the pixels in hex.
+std::string oraclePixels(const TempDir& dir, const std::vector<std::string>& identify,
+                         const std::vector<std::string>& convert);
+
 // The same of one file as ImageMagick reads it, its first image brought to 8
 // bits per channel by ImageMagick.
 std::string imageMagickPixels(const TempDir& dir, const std::string& name);
