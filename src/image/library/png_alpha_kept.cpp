@@ -120,14 +120,18 @@ bool writeRgba(const Chunk& header, const std::vector<Chunk>& before,
 }  // namespace
 
 bool keepOpaqueAlpha(int descriptor, FIBITMAP* image) {
-  constexpr int kColourTypeAt = 9;
   if (FreeImage_GetBPP(image) != 32 || FreeImage_GetImageType(image) != FIT_BITMAP) return true;
+  // The colour type alone, read first: the file of an image that kept its
+  // alpha is not read back.
+  constexpr std::uint64_t kColourTypeAt = sizeof kPngSignature + 8 + 9;  // in IHDR's data
+  std::uint8_t colourType = 0;
+  if (!DescriptorSource(descriptor).read(kColourTypeAt, &colourType, 1)) return false;
+  if (colourType != PNG_COLOR_TYPE_RGB) return true;
   const std::optional<Bytes> written = contentOf(descriptor);
   if (!written) return false;
   const std::optional<std::vector<Chunk>> chunks = chunksOf(*written);
   if (!chunks) return false;
   const Chunk& header = chunks->front();
-  if (header.data[kColourTypeAt] != PNG_COLOR_TYPE_RGB) return true;
 
   std::vector<Chunk> before;
   std::vector<Chunk> after;
