@@ -22,14 +22,10 @@ namespace {
 // where the library's reader refuses or misreads it (tiff_page_facts.h), by
 // that reader judged from the page's header otherwise, which is what opening
 // the file through the multipage interface checks, without the walk of every
-// directory with which that open counts the pages. A page whose header the
-// library's reader cannot read without writing through an absent palette is
-// not read.
+// directory with which that open counts the pages.
 bool readsFirstPage(FREE_IMAGE_FORMAT format, const ByteSource& file,
                     const PageDirectory& directory) {
-  const TiffPageFacts facts(file, directory.tiff, 1);
-  if (facts.readWithoutTheLibrary(0)) return true;
-  return !facts.libraryWritesAnAbsentPalette(0) &&
+  return TiffPageFacts(file, directory.tiff, 1).readWithoutTheLibrary(0) ||
          loadWithLibrary(format, file, FIF_LOAD_NOPIXELS) != nullptr;
 }
 

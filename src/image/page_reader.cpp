@@ -91,7 +91,7 @@ PageImage PageReader::readPage(int pageNumber) {
   // the library nor libtiff walks the chain of directories to reach it, and
   // only pages whose declared size was judged are read.
   const auto index = static_cast<std::size_t>(pageNumber);
-  if (!declaredSize(index) || facts_.libraryWritesAnAbsentPalette(index)) return PageImage();
+  if (!declaredSize(index)) return PageImage();
   const ByteSource& bytes = input_.bytes();
   page.alone_.emplace(bytes, tiffPageAlone(bytes, *directory_.tiff, index));
   // A page the library's reader refuses is read without it.

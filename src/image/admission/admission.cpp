@@ -36,10 +36,10 @@ std::uint64_t maxExpansion(FREE_IMAGE_FORMAT format) { return format == FIF_TARG
 // reading of the header, not the tool's: it is the size the decode will
 // allocate, after whatever the reader makes of the depth. A page that the
 // tool reads without the library is judged by what its directory declares;
-// one that brings the library's header reading down is refused.
+// one that would bring the library's header reading down is refused by the
+// load itself (library_load.h).
 const char* checkDeclaredSize(FREE_IMAGE_FORMAT format, const ByteSource& file,
                               const TiffPageFacts& facts) {
-  if (facts.libraryWritesAnAbsentPalette(0)) return kLoadFailed;
   const bool faxCoded = facts.faxCoded(0);
   if (facts.readWithoutTheLibrary(0)) {
     return judgeDeclaredSize(format, *facts.declaredSize(0), file.size(), faxCoded);

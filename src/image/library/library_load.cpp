@@ -16,6 +16,7 @@
 #include "image/library/icon_mask.h"
 #include "image/library/source_stream.h"
 #include "image/library/targa_grey_alpha.h"
+#include "image/library/tiff_page_facts.h"
 
 namespace imbrix {
 
@@ -120,8 +121,8 @@ ImagePtr loadTarga(const ByteSource& file, int flags) {
 // only the library's image then lacks.
 constexpr std::uint16_t kRichTiffIptc = 33723;
 
-std::optional<Splice> tiffTheReaderTakes(const ByteSource& file) {
-  const std::optional<TiffChain> chain = readTiffChain(file, 1);
+std::optional<Splice> tiffTheReaderTakes(const ByteSource& file,
+                                         const std::optional<TiffChain>& chain) {
   if (!chain || chain->directories.empty()) return std::nullopt;
   const std::uint64_t at = chain->directories.front();
   std::optional<Bytes> directory = tiffDirectoryWithout(file, chain->format, at, kRichTiffIptc);
@@ -131,8 +132,15 @@ std::optional<Splice> tiffTheReaderTakes(const ByteSource& file) {
                 sourceRange(after, file.size() - after)};
 }
 
+// Every TIFF the library reads as one image (a file's image, the header of
+// one for the checks, a page of a split or the first page of an append) passes
+// here, so that a first directory on which the reader writes through an
+// absent palette (tiff_page_facts.h) never reaches it, header-only looks
+// included.
 ImagePtr loadTiff(const ByteSource& file, int flags) {
-  std::optional<Splice> tiff = tiffTheReaderTakes(file);
+  const std::optional<TiffChain> chain = readTiffChain(file, 1);
+  if (TiffPageFacts(file, chain, 1).libraryWritesAnAbsentPalette(0)) return nullptr;
+  std::optional<Splice> tiff = tiffTheReaderTakes(file, chain);
   if (tiff) return loadFromSource(FIF_TIFF, SplicedSource(file, std::move(*tiff)), flags);
   return loadFromSource(FIF_TIFF, file, flags);
 }

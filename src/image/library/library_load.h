@@ -28,8 +28,10 @@ namespace imbrix {
 // file stores them, whatever its gAMA chunk says. A TIFF whose first
 // directory holds an IPTC record, which the library's reader overruns, is
 // handed over with that directory rewritten without it, every other byte
-// where it lies. A PNG's and a V5 bitmap's ICC profile, which the readers
-// leave out, come with the image (embedded_profile.h).
+// where it lies, and one whose first directory the reader would read by
+// writing through an absent palette (tiff_page_facts.h) gives nothing. A
+// PNG's and a V5 bitmap's ICC profile, which the readers leave out, come with
+// the image (embedded_profile.h).
 ImagePtr loadWithLibrary(FREE_IMAGE_FORMAT format, const ByteSource& file, int requestedFlags);
 
 }  // namespace imbrix

@@ -77,7 +77,7 @@ class TiffPageFacts {
   // into that image's palette, which an image of more than 8 bits per pixel
   // lacks: the write goes to address zero. True for such a page whose pixel
   // width passes the reader's own test (of the width cut to 16 bits), which
-  // refuses every other.
+  // refuses every other. Such a page never reaches the reader (library_load.h).
   bool libraryWritesAnAbsentPalette(std::size_t pageNumber) const;
 
   static constexpr std::size_t kWholeChain = static_cast<std::size_t>(-1);
