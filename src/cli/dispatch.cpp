@@ -5,9 +5,8 @@
 #include "cli/process_settings.h"
 #include "cli/sanitizers.h"
 #include "cli/version.h"
-#include "image/files/fault_guard.h"
-#include "image/library/library_messages.h"
-#include "image/library/tiff_messages.h"
+#include "image/fault_handlers.h"
+#include "image/library_reports.h"
 #include "pages/page_append.h"
 #include "pages/page_split.h"
 #include "single/alpha.h"
@@ -66,8 +65,7 @@ void guardProcess(const Command& command) {
 
 void startLibrary() {
   FreeImage_Initialise(FALSE);
-  FreeImage_SetOutputMessage(onLibraryMessage);
-  installTiffMessageHandlers();
+  routeLibraryReports();
 }
 
 void runOnStartedLibrary(const Command& command) {

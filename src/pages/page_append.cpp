@@ -6,7 +6,7 @@
 #include "image/load.h"
 #include "image/ownership.h"
 #include "image/page_joiner.h"
-#include "image/sandbox/sandbox.h"
+#include "image/sandbox_entry.h"
 
 namespace imbrix {
 

@@ -6,7 +6,7 @@
 #include "image/input_file.h"
 #include "image/ownership.h"
 #include "image/page_reader.h"
-#include "image/sandbox/sandbox.h"
+#include "image/sandbox_entry.h"
 #include "pages/page_name.h"
 
 namespace imbrix {

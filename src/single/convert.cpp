@@ -5,8 +5,8 @@
 #include "image/input_file.h"
 #include "image/load.h"
 #include "image/ownership.h"
+#include "image/sandbox_entry.h"
 #include "image/save.h"
-#include "image/sandbox/sandbox.h"
 #include "single/depth.h"
 
 namespace imbrix {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "cli/sanitizers.h"
+#include "image/fault_handlers.h"
 #include "image/files/fault_guard.h"
 #include "support/library_triggers.h"
 #include "support/run.h"

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "image/fault_handlers.h"
 #include "outcome/exit_code.h"
 
 namespace imbrix {

@@ -2,18 +2,8 @@
 
 namespace imbrix {
 
-// Turns a fault into the tool's own "Error: " line and exit code 2, with the
-// temporary file of a save in progress removed. A fault inside the image
-// library (a crash on a hostile file) is reported as the library's; one at an
-// instruction of the tool's own code as the tool's. A call the confinement
-// forbids (SIGSYS) ends the run the same way, with a line of its own.
-void installFaultHandlers();
-
-// Makes SIGINT, SIGQUIT, SIGTERM and SIGHUP (Ctrl-C, Ctrl-\, a build tool or
-// a batch stopping its jobs, a closed terminal) remove the temporary file of a
-// save in progress before the run ends as the signal ends it. Signals the run
-// was started with ignored stay ignored.
-void installInterruptHandlers();
+// What the fault and interrupt handlers (image/fault_handlers.h) report and
+// remove.
 
 // Names the file the library is working on, for the fault report.
 void noteFileInProgress(const char* path);

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "image/sandbox_entry.h"
+
 namespace imbrix {
 
 // The confinement a run enters once it has opened what its command line
@@ -14,9 +16,5 @@ namespace imbrix {
 // enterSandbox() applies the plan, where an operation's opens end. Without a
 // plan (the sanitizer build, the fuzz targets) nothing is confined.
 void planSandbox(std::vector<std::string> outputFolders);
-
-// Confines the process as planned, once; later calls do nothing. Where the
-// kernel lacks a part of it (Landlock), the rest is applied all the same.
-void enterSandbox();
 
 }  // namespace imbrix
