@@ -44,19 +44,31 @@ bool insertAlpha(FIBITMAP* image, FIBITMAP* alpha) {
   return true;
 }
 
+// The image of `input`, which must have `bitsPerPixel` bits a pixel; when it
+// cannot be loaded or has another depth, the run ends, the images the
+// operation already holds released first.
+template <typename... Held>
+ImagePtr loadOfDepth(FREE_IMAGE_FORMAT source, const InputFile& input, unsigned bitsPerPixel,
+                     const char* otherDepth, Held&... held) {
+  LoadResult loaded = loadImage(source, input);
+  if (!loaded.image) {
+    release(held...);
+    fail(loaded.failure, input.name());
+  }
+  if (FreeImage_GetBPP(loaded.image.get()) != bitsPerPixel) {
+    release(held..., loaded.image);
+    fail(otherDepth, input.name());
+  }
+  return std::move(loaded.image);
+}
+
 }  // namespace
 
 void splitAlpha(FREE_IMAGE_FORMAT source, const char* file32bpp, const char* file24bpp,
                 const char* file8bpp) {
   const InputFile input(file32bpp);
   enterSandbox();
-  LoadResult loaded = loadImage(source, input);
-  if (!loaded.image) fail(loaded.failure, file32bpp);
-  ImagePtr image = std::move(loaded.image);
-  if (FreeImage_GetBPP(image.get()) != 32) {
-    release(image);
-    fail("File is not 32bpp: ", file32bpp);
-  }
+  ImagePtr image = loadOfDepth(source, input, 32, "File is not 32bpp: ");
   for (const char* output : {file24bpp, file8bpp}) {
     if (wouldDropPages(source, input, output)) {
       release(image);
@@ -96,24 +108,8 @@ void joinAlpha(FREE_IMAGE_FORMAT source, const char* file24bpp, const char* file
   const InputFile colourFile(file24bpp);
   const InputFile alphaFile(file8bpp);
   enterSandbox();
-  LoadResult loadedColour = loadImage(source, colourFile);
-  if (!loadedColour.image) fail(loadedColour.failure, file24bpp);
-  ImagePtr colour = std::move(loadedColour.image);
-  if (FreeImage_GetBPP(colour.get()) != 24) {
-    release(colour);
-    fail("File is not 24bpp: ", file24bpp);
-  }
-
-  LoadResult loadedAlpha = loadImage(source, alphaFile);
-  if (!loadedAlpha.image) {
-    release(colour);
-    fail(loadedAlpha.failure, file8bpp);
-  }
-  ImagePtr alpha = std::move(loadedAlpha.image);
-  if (FreeImage_GetBPP(alpha.get()) != 8) {
-    release(colour, alpha);
-    fail("File is not 8bpp: ", file8bpp);
-  }
+  ImagePtr colour = loadOfDepth(source, colourFile, 24, "File is not 24bpp: ");
+  ImagePtr alpha = loadOfDepth(source, alphaFile, 8, "File is not 8bpp: ", colour);
   for (const InputFile* input : {&colourFile, &alphaFile}) {
     if (wouldDropPages(source, *input, file32bpp)) {
       release(colour, alpha);
