@@ -9,7 +9,7 @@ namespace {
 // The colour space of a V5 header without a profile, and the rendering
 // intent Windows gives photos.
 constexpr std::uint32_t kColourSpaceSrgb = 0x73524742;  // 'sRGB'
-constexpr std::uint32_t kIntentImages = 4;  // LCS_GM_IMAGES
+constexpr std::uint32_t kIntentImages = 4;              // LCS_GM_IMAGES
 
 void put16(Bytes& bytes, std::uint16_t value) {
   bytes.resize(bytes.size() + 2);

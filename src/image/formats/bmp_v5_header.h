@@ -13,11 +13,11 @@ namespace imbrix {
 struct BitmapV5Layout {
   std::uint32_t width;
   std::uint32_t height;
-  std::uint16_t bitCount;      // 8, 24 or 32
-  std::uint32_t paletteSize;   // entries of four bytes after the header, 0 for none
+  std::uint16_t bitCount;     // 8, 24 or 32
+  std::uint32_t paletteSize;  // entries of four bytes after the header, 0 for none
   std::int32_t xPelsPerMeter;
   std::int32_t yPelsPerMeter;
-  std::uint32_t profileSize;   // an embedded ICC profile after the pixels, 0 for none
+  std::uint32_t profileSize;  // an embedded ICC profile after the pixels, 0 for none
 };
 
 // The bytes of a row of the image, padding included.

@@ -33,8 +33,8 @@ void takePngProfile(const ByteSource& png, FIBITMAP* image) {
   }
   Bytes profile(std::min(kLongestProfile, range->size * kLargestInflation));
   const DWORD inflated =
-      FreeImage_ZLibUncompress(profile.data(), static_cast<DWORD>(profile.size()), compressed.data(),
-                               static_cast<DWORD>(compressed.size()));
+      FreeImage_ZLibUncompress(profile.data(), static_cast<DWORD>(profile.size()),
+                               compressed.data(), static_cast<DWORD>(compressed.size()));
   if (inflated == 0) return;
   profile.resize(inflated);
   takeProfile(image, profile);
@@ -44,7 +44,8 @@ void takeBitmapProfile(const ByteSource& bitmap, FIBITMAP* image) {
   if (image == nullptr || hasProfile(image)) return;
   const std::optional<ByteRange> range = embeddedBitmapProfile(bitmap);
   Bytes profile;
-  if (!range || range->size > kLongestProfile || !bitmap.readInto(range->at, range->size, profile)) {
+  if (!range || range->size > kLongestProfile ||
+      !bitmap.readInto(range->at, range->size, profile)) {
     return;
   }
   takeProfile(image, profile);
