@@ -4,6 +4,7 @@
 // reads it, by every operation and wherever it stands among the inputs.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <map>
 #include <set>
 #include <string>
@@ -22,9 +23,9 @@ constexpr unsigned kHeight = 2;
 
 // A 3 x 2 palette page of 4-bit samples, `samples` of them a pixel.
 TiffPage palettePage(unsigned samples) {
-  std::vector<unsigned> map(3 * 16);
+  std::vector<unsigned> map(std::size_t{3} * 16);
   for (unsigned i = 0; i < map.size(); ++i) map[i] = i * 4099 % 65536;
-  const unsigned rowBytes = (kWidth * 4 * samples + 7) / 8;
+  const std::size_t rowBytes = (std::size_t{kWidth} * 4 * samples + 7) / 8;
   return {{tiffShorts(256, {kWidth}, false), tiffShorts(257, {kHeight}, false),
            tiffShorts(258, std::vector<unsigned>(samples, 4), false), tiffShorts(259, {1}, false),
            tiffShorts(262, {3}, false), tiffShorts(277, {samples}, false),
@@ -38,7 +39,7 @@ TiffPage plainPage(unsigned samples) {
            tiffShorts(258, std::vector<unsigned>(samples, 8), false), tiffShorts(259, {1}, false),
            tiffShorts(262, {samples == 1 ? 1u : 2u}, false), tiffShorts(277, {samples}, false),
            tiffShorts(278, {kHeight}, false)},
-          Bytes(kWidth * kHeight * samples, 0x5a)};
+          Bytes(std::size_t{kWidth} * kHeight * samples, 0x5a)};
 }
 
 struct OperationCase {

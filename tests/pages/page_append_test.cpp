@@ -234,8 +234,11 @@ TEST(PageAppendInPlace, TheFileKeepsItsInodeLinksAndAttributes) {
   expectPages(FIF_TIFF, dir.file("scan.tif"), {first.get(), added.get()});
   // The former bytes are the start of the file, but for the last link.
   const std::string grown = readFile(dir.file("scan.tif"));
+  ASSERT_GT(grown.size(), formerBytes.size());
   size_t differing = 0;
-  for (size_t i = 0; i < formerBytes.size(); ++i) differing += formerBytes[i] != grown[i];
+  for (size_t i = 0; i < formerBytes.size(); ++i) {
+    if (formerBytes[i] != grown[i]) ++differing;
+  }
   EXPECT_LE(differing, 4u);
 }
 
