@@ -126,8 +126,9 @@ TEST(PageSplitOfAnIcon, EachPageFileKeepsItsEntryAndItsMask) {
   // The 10 x 10 pixels the mask hides, so that equal alpha is not all opaque.
   ASSERT_FALSE(actual.empty());
   size_t transparent = 0;
-  for (size_t at = 0; at + 2 <= actual[0].size(); at += 2)
-    transparent += actual[0].compare(at, 2, "00") == 0;
+  for (size_t at = 0; at + 2 <= actual[0].size(); at += 2) {
+    if (actual[0].compare(at, 2, "00") == 0) ++transparent;
+  }
   EXPECT_EQ(transparent, 100u);
 }
 

@@ -21,6 +21,7 @@ struct PageShape {
 
 std::vector<ImagePtr> makePages(const std::vector<PageShape>& shapes) {
   std::vector<ImagePtr> pages;
+  pages.reserve(shapes.size());
   unsigned seed = 1;
   for (const PageShape& shape : shapes) {
     pages.push_back(makePage(shape.width, shape.height, shape.bpp, seed++));
@@ -30,6 +31,7 @@ std::vector<ImagePtr> makePages(const std::vector<PageShape>& shapes) {
 
 std::vector<FIBITMAP*> handles(const std::vector<ImagePtr>& images) {
   std::vector<FIBITMAP*> raw;
+  raw.reserve(images.size());
   for (const ImagePtr& image : images) raw.push_back(image.get());
   return raw;
 }
