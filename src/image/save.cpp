@@ -266,19 +266,23 @@ bool encodeInto(int descriptor, FREE_IMAGE_FORMAT format, FIBITMAP* image) {
 // libpng refuses to write an ICC profile it finds faulty (a length field
 // that does not match the profile, an RGB profile on a grey image), and the
 // save fails with it although the image is sound: such an image is written
-// without its profile. libpng's complaint about the profile it refused is
-// dropped: the second attempt's own reports tell how the save went.
-bool encodePngInto(int descriptor, FIBITMAP* image) {
-  if (FreeImage_GetICCProfile(image)->size == 0) return encodeInto(descriptor, FIF_PNG, image);
+// without its profile. The icon writer, refused an entry it stores as PNG,
+// says why and stores the entry as a bitmap instead, which a reader of
+// 256-pixel entries may not expect: it too is given the image without its
+// profile. libpng's complaint about the profile it refused is dropped: the
+// second attempt's own reports tell how the save went.
+bool encodeWithProfileInto(int descriptor, FREE_IMAGE_FORMAT format, FIBITMAP* image) {
+  if (FreeImage_GetICCProfile(image)->size == 0) return encodeInto(descriptor, format, image);
   {
     LibraryMessageHold hold;
-    if (encodeInto(descriptor, FIF_PNG, image)) {
+    const bool encoded = encodeInto(descriptor, format, image);
+    if (encoded && (format != FIF_ICO || hold.take().empty())) {
       hold.release();
       return true;
     }
   }
   FreeImage_DestroyICCProfile(image);
-  return ftruncate(descriptor, 0) == 0 && encodeInto(descriptor, FIF_PNG, image);
+  return ftruncate(descriptor, 0) == 0 && encodeInto(descriptor, format, image);
 }
 
 // The same report the library gives when it cannot open a save's target,
@@ -306,9 +310,13 @@ bool saveFile(const char* path, const std::function<bool(int)>& writeContent,
 
 bool encodeImageInto(int descriptor, FREE_IMAGE_FORMAT format, FIBITMAP* image,
                      OpaqueAlpha alpha) {
-  if (format != FIF_PNG) return encodeInto(descriptor, format, image);
-  return encodePngInto(descriptor, image) &&
-         (alpha == OpaqueAlpha::Dropped || keepOpaqueAlpha(descriptor, image));
+  switch (format) {
+    case FIF_PNG:
+      return encodeWithProfileInto(descriptor, format, image) &&
+             (alpha == OpaqueAlpha::Dropped || keepOpaqueAlpha(descriptor, image));
+    case FIF_ICO: return encodeWithProfileInto(descriptor, format, image);
+    default: return encodeInto(descriptor, format, image);
+  }
 }
 
 bool saveImage(FREE_IMAGE_FORMAT format, FIBITMAP* image, const char* path, Durability durability,

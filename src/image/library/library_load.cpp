@@ -26,6 +26,14 @@ ImagePtr loadFromSource(FREE_IMAGE_FORMAT format, const ByteSource& source, int 
   return ImagePtr(FreeImage_LoadFromHandle(format, stream.io(), stream.handle(), flags));
 }
 
+// The image with the ICC profile its file embeds, which the library's
+// reader left out (embedded_profile.h), when its pixels were decoded.
+ImagePtr withEmbeddedProfile(ImagePtr image, const ByteSource& file, int flags,
+                             void (*take)(const ByteSource&, FIBITMAP*)) {
+  if ((flags & FIF_LOAD_NOPIXELS) == 0) take(file, image.get());
+  return image;
+}
+
 // The bitmap as the reader takes it, when that is not the file as it
 // stands. The run-length codes matter only when the pixels are decoded.
 std::optional<Splice> bitmapTheReaderTakes(const ByteSource& file, bool decodesPixels) {
@@ -87,7 +95,9 @@ ImagePtr loadIcon(const ByteSource& file, int flags) {
   std::optional<Splice> png = pngOfFirstIconEntry(file);
   if (png) {
     const int pngFlags = readerFlags(FIF_PNG, flags & FIF_LOAD_NOPIXELS);
-    return loadFromSource(FIF_PNG, SplicedSource(file, std::move(*png)), pngFlags);
+    const SplicedSource entry(file, std::move(*png));
+    return withEmbeddedProfile(loadFromSource(FIF_PNG, entry, pngFlags), entry, pngFlags,
+                               takePngProfile);
   }
   // The mask is read from the very bytes the reader decodes.
   ImagePtr icon = loadFromSource(FIF_ICO, file, flags);
@@ -135,14 +145,6 @@ ImagePtr loadTiff(const ByteSource& file, int flags) {
   std::optional<Splice> tiff = tiffTheReaderTakes(file);
   if (tiff) return loadFromSource(FIF_TIFF, SplicedSource(file, std::move(*tiff)), flags);
   return loadFromSource(FIF_TIFF, file, flags);
-}
-
-// The image with the ICC profile its file embeds, which the library's
-// reader left out (embedded_profile.h), when its pixels were decoded.
-ImagePtr withEmbeddedProfile(ImagePtr image, const ByteSource& file, int flags,
-                             void (*take)(const ByteSource&, FIBITMAP*)) {
-  if ((flags & FIF_LOAD_NOPIXELS) == 0) take(file, image.get());
-  return image;
 }
 
 }  // namespace
