@@ -14,6 +14,7 @@
 #include "image/formats/tiff_rewrite.h"
 #include "image/library/embedded_profile.h"
 #include "image/library/icon_mask.h"
+#include "image/library/png_exif.h"
 #include "image/library/source_stream.h"
 #include "image/library/targa_grey_alpha.h"
 
@@ -141,6 +142,13 @@ std::optional<Splice> tiffTheReaderTakes(const ByteSource& file) {
                 sourceRange(after, file.size() - after)};
 }
 
+// Of a PNG file; an icon's entry stored as PNG holds no orientation of the
+// icon's.
+void takePngProfileAndExif(const ByteSource& png, FIBITMAP* image) {
+  takePngProfile(png, image);
+  takePngExif(png, image);
+}
+
 ImagePtr loadTiff(const ByteSource& file, int flags) {
   std::optional<Splice> tiff = tiffTheReaderTakes(file);
   if (tiff) return loadFromSource(FIF_TIFF, SplicedSource(file, std::move(*tiff)), flags);
@@ -155,7 +163,8 @@ ImagePtr loadWithLibrary(FREE_IMAGE_FORMAT format, const ByteSource& file, int r
     case FIF_BMP:
       return withEmbeddedProfile(loadBitmap(file, flags), file, flags, takeBitmapProfile);
     case FIF_PNG:
-      return withEmbeddedProfile(loadFromSource(format, file, flags), file, flags, takePngProfile);
+      return withEmbeddedProfile(loadFromSource(format, file, flags), file, flags,
+                                 takePngProfileAndExif);
     case FIF_ICO: return loadIcon(file, flags);
     case FIF_TARGA: return loadTarga(file, flags);
     case FIF_TIFF: return loadTiff(file, flags);
