@@ -8,6 +8,7 @@
 #include "image/formats/icon_directory.h"
 #include "image/formats/tiff_rewrite.h"
 #include "image/library/library_load.h"
+#include "image/library/tiff_metadata.h"
 #include "image/library/tiff_page_mend.h"
 #include "image/library/tiff_samples.h"
 #include "image/save.h"
@@ -97,13 +98,15 @@ PageImage PageReader::readPage(int pageNumber) {
   // A page the library's reader refuses is read without it.
   if (facts_.readWithoutTheLibrary(index)) {
     page.read_ = readTiffPageSamples(*page.alone_);
-    return page;
+  } else {
+    page.read_ = loadWithLibrary(FIF_TIFF, *page.alone_, 0);
+    if (!page.read_) return PageImage();
+    MendedTiffPage mended = mendTiffPage(facts_, page.get(), *page.alone_, index);
+    if (mended.unreadable) return PageImage();
+    page.mended_ = std::move(mended.replacement);
   }
-  page.read_ = loadWithLibrary(FIF_TIFF, *page.alone_, 0);
-  if (!page.read_) return PageImage();
-  MendedTiffPage mended = mendTiffPage(facts_, page.get(), *page.alone_, index);
-  if (mended.unreadable) return PageImage();
-  page.mended_ = std::move(mended.replacement);
+  // For a page file the library encodes anew, whose writer would store 1.
+  takeTiffOrientation(*page.alone_, page.get());
   return page;
 }
 

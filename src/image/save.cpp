@@ -17,10 +17,12 @@
 #include "image/files/write_all.h"
 #include "image/formats/byte_source.h"
 #include "image/formats/icon_directory.h"
+#include "image/formats/png_chunks.h"
 #include "image/formats/tiff_rewrite.h"
 #include "image/library/bitmap_v5_writer.h"
 #include "image/library/library_messages.h"
 #include "image/library/png_alpha_kept.h"
+#include "image/library/png_exif.h"
 #include "image/library/png_in_bands.h"
 #include "image/library/tiff_metadata.h"
 #include "image/ownership.h"
@@ -43,17 +45,26 @@ class EncoderStream {
   FreeImageIO io() const { return {read, write, seek, tell}; }
   fi_handle handle() { return this; }
 
-  // False once any write has failed.
+  // Puts `bytes` into the content once the encoder has written `at` bytes
+  // of its own, the encoder writing on after them: for an encoder that only
+  // writes in order and never asks where it is.
+  void insertAt(std::uint64_t at, Bytes bytes) {
+    insertionAt_ = at;
+    insertion_ = std::move(bytes);
+  }
+
+  // The encoder's bytes. False once any write has failed.
   bool append(const void* data, size_t size) {
-    if (used_ + size > sizeof buffer_ && !flush()) return false;
-    if (size > sizeof buffer_) {
-      writeAt(static_cast<const char*>(data), size, position_);
-      position_ += static_cast<off_t>(size);
-    } else {
-      std::memcpy(buffer_ + used_, data, size);
-      used_ += size;
-    }
-    return !failed_;
+    const auto* bytes = static_cast<const char*>(data);
+    const std::uint64_t taken = taken_;
+    taken_ += size;
+    if (insertion_.empty() || taken_ < insertionAt_) return appendAsGiven(bytes, size);
+    const auto before = static_cast<size_t>(insertionAt_ - taken);
+    const Bytes insertion = std::move(insertion_);
+    insertion_.clear();
+    return appendAsGiven(bytes, before) &&
+           appendAsGiven(reinterpret_cast<const char*>(insertion.data()), insertion.size()) &&
+           appendAsGiven(bytes + before, size - before);
   }
 
   // False once any write has failed (a full disk).
@@ -94,6 +105,19 @@ class EncoderStream {
   }
 
  private:
+  // False once any write has failed.
+  bool appendAsGiven(const char* data, size_t size) {
+    if (used_ + size > sizeof buffer_ && !flush()) return false;
+    if (size > sizeof buffer_) {
+      writeAt(data, size, position_);
+      position_ += static_cast<off_t>(size);
+    } else {
+      std::memcpy(buffer_ + used_, data, size);
+      used_ += size;
+    }
+    return !failed_;
+  }
+
   // What `look` makes of the content written so far.
   template <typename Look>
   std::invoke_result_t<Look&, const ByteSource&> lookAtWritten(Look look) const {
@@ -171,6 +195,9 @@ class EncoderStream {
 
   int descriptor_ = -1;
   Bytes* memory_ = nullptr;
+  std::uint64_t taken_ = 0;  // bytes the encoder has written
+  std::uint64_t insertionAt_ = 0;
+  Bytes insertion_;  // none once inserted
   off_t position_ = 0;  // where the buffer's first byte goes
   size_t used_ = 0;
   bool failed_ = false;
@@ -244,6 +271,13 @@ bool encode(EncoderStream& stream, FREE_IMAGE_FORMAT format, FIBITMAP* given, in
   const ImagePtr taken = imageTheWriterTakes(format, given);
   FIBITMAP* image = taken ? taken.get() : given;
   if (format == FIF_TIFF) dropExifOnlyMainTags(image);
+  // The one chunk the library's PNG writer cannot be given, ahead of all of
+  // its own, so that both ways of writing a PNG carry it.
+  if (format == FIF_PNG) {
+    if (std::optional<Bytes> exif = exifChunkOf(image)) {
+      stream.insertAt(kPngAfterHeader, std::move(*exif));
+    }
+  }
   if (format == FIF_PNG && flags == 0) {
     const unsigned cores = affinityCores();
     if (worthBands(image, cores)) return encodePngInBands(stream, image, cores);
@@ -266,19 +300,23 @@ bool encodeInto(int descriptor, FREE_IMAGE_FORMAT format, FIBITMAP* image) {
 // libpng refuses to write an ICC profile it finds faulty (a length field
 // that does not match the profile, an RGB profile on a grey image), and the
 // save fails with it although the image is sound: such an image is written
-// without its profile. libpng's complaint about the profile it refused is
-// dropped: the second attempt's own reports tell how the save went.
-bool encodePngInto(int descriptor, FIBITMAP* image) {
-  if (FreeImage_GetICCProfile(image)->size == 0) return encodeInto(descriptor, FIF_PNG, image);
+// without its profile. The icon writer, refused an entry it stores as PNG,
+// says why and stores the entry as a bitmap instead, which a reader of
+// 256-pixel entries may not expect: it too is given the image without its
+// profile. libpng's complaint about the profile it refused is dropped: the
+// second attempt's own reports tell how the save went.
+bool encodeWithProfileInto(int descriptor, FREE_IMAGE_FORMAT format, FIBITMAP* image) {
+  if (FreeImage_GetICCProfile(image)->size == 0) return encodeInto(descriptor, format, image);
   {
     LibraryMessageHold hold;
-    if (encodeInto(descriptor, FIF_PNG, image)) {
+    const bool encoded = encodeInto(descriptor, format, image);
+    if (encoded && (format != FIF_ICO || hold.take().empty())) {
       hold.release();
       return true;
     }
   }
   FreeImage_DestroyICCProfile(image);
-  return ftruncate(descriptor, 0) == 0 && encodeInto(descriptor, FIF_PNG, image);
+  return ftruncate(descriptor, 0) == 0 && encodeInto(descriptor, format, image);
 }
 
 // The same report the library gives when it cannot open a save's target,
@@ -306,9 +344,13 @@ bool saveFile(const char* path, const std::function<bool(int)>& writeContent,
 
 bool encodeImageInto(int descriptor, FREE_IMAGE_FORMAT format, FIBITMAP* image,
                      OpaqueAlpha alpha) {
-  if (format != FIF_PNG) return encodeInto(descriptor, format, image);
-  return encodePngInto(descriptor, image) &&
-         (alpha == OpaqueAlpha::Dropped || keepOpaqueAlpha(descriptor, image));
+  switch (format) {
+    case FIF_PNG:
+      return encodeWithProfileInto(descriptor, format, image) &&
+             (alpha == OpaqueAlpha::Dropped || keepOpaqueAlpha(descriptor, image));
+    case FIF_ICO: return encodeWithProfileInto(descriptor, format, image);
+    default: return encodeInto(descriptor, format, image);
+  }
 }
 
 bool saveImage(FREE_IMAGE_FORMAT format, FIBITMAP* image, const char* path, Durability durability,

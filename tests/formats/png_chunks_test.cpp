@@ -1,5 +1,5 @@
-// The search for a PNG's compressed ICC profile, on streams in memory laid
-// out chunk by chunk (the CRCs are not looked at, and left zero).
+// The search for a PNG's compressed ICC profile and its EXIF, on streams in
+// memory laid out chunk by chunk (the CRCs are not looked at, and left zero).
 #include "image/formats/png_chunks.h"
 
 #include <gtest/gtest.h>
@@ -49,6 +49,36 @@ TEST(PngProfile, FoundBeforeTheImageDataWithItsNameAndMethodPassed) {
     SCOPED_TRACE(c.what);
     const MemorySource source(reinterpret_cast<const std::uint8_t*>(c.png.data()), c.png.size());
     const std::optional<ByteRange> found = compressedPngProfile(source);
+    ASSERT_EQ(found.has_value(), c.found.has_value());
+    if (found) {
+      EXPECT_EQ(found->at, c.found->at);
+      EXPECT_EQ(found->size, c.found->size);
+    }
+  }
+}
+
+TEST(PngExif, FoundBeforeTheImageDataWhereItStartsAsATiff) {
+  const std::uint64_t exifAt = kSignature.size() + kHeader.size() + 8;
+  const std::string big("MM\0*\0\0\0\x08", 8);
+  const std::string little("II*\0\x08\0\0\0", 8);
+  const struct {
+    const char* what;
+    std::string png;
+    std::optional<ByteRange> found;
+  } cases[] = {
+      {"big-endian, after the header", kSignature + kHeader + chunk("eXIf", big) + chunk("IDAT", "x"),
+       ByteRange{exifAt, 8}},
+      {"little-endian, after another chunk",
+       kSignature + kHeader + chunk("gAMA", "abcd") + chunk("eXIf", little), ByteRange{exifAt + 16, 8}},
+      {"after the image data", kSignature + kHeader + chunk("IDAT", "x") + chunk("eXIf", big),
+       std::nullopt},
+      {"no TIFF byte order", kSignature + kHeader + chunk("eXIf", "Exif\0\0MM\0*"), std::nullopt},
+      {"shorter than a byte order mark", kSignature + kHeader + chunk("eXIf", "MM"), std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const MemorySource source(reinterpret_cast<const std::uint8_t*>(c.png.data()), c.png.size());
+    const std::optional<ByteRange> found = pngExif(source);
     ASSERT_EQ(found.has_value(), c.found.has_value());
     if (found) {
       EXPECT_EQ(found->at, c.found->at);

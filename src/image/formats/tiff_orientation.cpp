@@ -68,4 +68,22 @@ std::optional<ByteEdit> tiffOrientationEdit(const ByteSource& file, std::uint16_
   return ByteEdit{*at, format.bigEndian ? Bytes{high, low} : Bytes{low, high}};
 }
 
+Bytes exifOfOrientation(std::uint16_t value) {
+  Bytes exif = {'M', 'M', 0, 42, 0, 0, 0, 8};  // the byte order, where the directory lies
+  const auto put = [&exif](std::uint16_t number) {
+    exif.push_back(static_cast<std::uint8_t>(number >> 8));
+    exif.push_back(static_cast<std::uint8_t>(number));
+  };
+  put(1);  // entry
+  put(kOrientationTag);
+  put(kShortType);
+  put(0);  // one value...
+  put(1);
+  put(value);  // ...in the entry's last four bytes
+  put(0);
+  put(0);  // no next directory
+  put(0);
+  return exif;
+}
+
 }  // namespace imbrix

@@ -18,4 +18,8 @@ std::optional<std::uint16_t> tiffOrientation(const ByteSource& file);
 // `value`. Nothing when the directory holds no such field of one value.
 std::optional<ByteEdit> tiffOrientationEdit(const ByteSource& file, std::uint16_t value);
 
+// The least EXIF that says how an image is to be shown: laid out as a TIFF
+// is, big-endian, its one directory holding the Orientation field alone.
+Bytes exifOfOrientation(std::uint16_t value);
+
 }  // namespace imbrix

@@ -14,6 +14,7 @@
 #include "image/formats/tiff_rewrite.h"
 #include "image/library/embedded_profile.h"
 #include "image/library/icon_mask.h"
+#include "image/library/png_exif.h"
 #include "image/library/source_stream.h"
 #include "image/library/targa_grey_alpha.h"
 #include "image/library/tiff_page_facts.h"
@@ -25,6 +26,14 @@ namespace {
 ImagePtr loadFromSource(FREE_IMAGE_FORMAT format, const ByteSource& source, int flags) {
   SourceStream stream(source);
   return ImagePtr(FreeImage_LoadFromHandle(format, stream.io(), stream.handle(), flags));
+}
+
+// The image with the ICC profile its file embeds, which the library's
+// reader left out (embedded_profile.h), when its pixels were decoded.
+ImagePtr withEmbeddedProfile(ImagePtr image, const ByteSource& file, int flags,
+                             void (*take)(const ByteSource&, FIBITMAP*)) {
+  if ((flags & FIF_LOAD_NOPIXELS) == 0) take(file, image.get());
+  return image;
 }
 
 // The bitmap as the reader takes it, when that is not the file as it
@@ -88,7 +97,9 @@ ImagePtr loadIcon(const ByteSource& file, int flags) {
   std::optional<Splice> png = pngOfFirstIconEntry(file);
   if (png) {
     const int pngFlags = readerFlags(FIF_PNG, flags & FIF_LOAD_NOPIXELS);
-    return loadFromSource(FIF_PNG, SplicedSource(file, std::move(*png)), pngFlags);
+    const SplicedSource entry(file, std::move(*png));
+    return withEmbeddedProfile(loadFromSource(FIF_PNG, entry, pngFlags), entry, pngFlags,
+                               takePngProfile);
   }
   // The mask is read from the very bytes the reader decodes.
   ImagePtr icon = loadFromSource(FIF_ICO, file, flags);
@@ -132,6 +143,13 @@ std::optional<Splice> tiffTheReaderTakes(const ByteSource& file,
                 sourceRange(after, file.size() - after)};
 }
 
+// Of a PNG file; an icon's entry stored as PNG holds no orientation of the
+// icon's.
+void takePngProfileAndExif(const ByteSource& png, FIBITMAP* image) {
+  takePngProfile(png, image);
+  takePngExif(png, image);
+}
+
 // Every TIFF the library reads as one image (a file's image, the header of
 // one for the checks, a page of a split or the first page of an append) passes
 // here, so that a first directory on which the reader writes through an
@@ -145,14 +163,6 @@ ImagePtr loadTiff(const ByteSource& file, int flags) {
   return loadFromSource(FIF_TIFF, file, flags);
 }
 
-// The image with the ICC profile its file embeds, which the library's
-// reader left out (embedded_profile.h), when its pixels were decoded.
-ImagePtr withEmbeddedProfile(ImagePtr image, const ByteSource& file, int flags,
-                             void (*take)(const ByteSource&, FIBITMAP*)) {
-  if ((flags & FIF_LOAD_NOPIXELS) == 0) take(file, image.get());
-  return image;
-}
-
 }  // namespace
 
 ImagePtr loadWithLibrary(FREE_IMAGE_FORMAT format, const ByteSource& file, int requestedFlags) {
@@ -161,7 +171,8 @@ ImagePtr loadWithLibrary(FREE_IMAGE_FORMAT format, const ByteSource& file, int r
     case FIF_BMP:
       return withEmbeddedProfile(loadBitmap(file, flags), file, flags, takeBitmapProfile);
     case FIF_PNG:
-      return withEmbeddedProfile(loadFromSource(format, file, flags), file, flags, takePngProfile);
+      return withEmbeddedProfile(loadFromSource(format, file, flags), file, flags,
+                                 takePngProfileAndExif);
     case FIF_ICO: return loadIcon(file, flags);
     case FIF_TARGA: return loadTarga(file, flags);
     case FIF_TIFF: return loadTiff(file, flags);

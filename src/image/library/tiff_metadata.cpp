@@ -43,24 +43,21 @@ void dropExifOnlyMainTags(FIBITMAP* image) {
   }
 }
 
-void takeTiffOrientation(const ByteSource& tiff, FIBITMAP* image) {
-  if (image == nullptr) return;
-  const std::optional<std::uint16_t> orientation = tiffOrientation(tiff);
-  if (!orientation || *orientation == kShownAsStored) return;
+void setOrientation(FIBITMAP* image, std::uint16_t value) {
   FITAG* tag = FreeImage_CreateTag();
   if (tag == nullptr) return;
-  WORD value = *orientation;
+  WORD stored = value;
   FreeImage_SetTagKey(tag, kOrientationKey);
   FreeImage_SetTagID(tag, kOrientationTag);
   FreeImage_SetTagType(tag, FIDT_SHORT);
   FreeImage_SetTagCount(tag, 1);
-  FreeImage_SetTagLength(tag, sizeof value);
-  FreeImage_SetTagValue(tag, &value);
+  FreeImage_SetTagLength(tag, sizeof stored);
+  FreeImage_SetTagValue(tag, &stored);
   FreeImage_SetMetadata(FIMD_EXIF_MAIN, image, kOrientationKey, tag);
   FreeImage_DeleteTag(tag);
 }
 
-std::optional<ByteEdit> orientationEdit(FIBITMAP* image, const ByteSource& written) {
+std::optional<std::uint16_t> turnedOrientation(FIBITMAP* image) {
   FITAG* tag = nullptr;
   if (FreeImage_GetMetadata(FIMD_EXIF_MAIN, image, kOrientationKey, &tag) == FALSE ||
       FreeImage_GetTagType(tag) != FIDT_SHORT || FreeImage_GetTagCount(tag) != 1) {
@@ -68,7 +65,19 @@ std::optional<ByteEdit> orientationEdit(FIBITMAP* image, const ByteSource& writt
   }
   const auto orientation = *static_cast<const WORD*>(FreeImage_GetTagValue(tag));
   if (orientation == kShownAsStored) return std::nullopt;
-  return tiffOrientationEdit(written, orientation);
+  return orientation;
+}
+
+void takeTiffOrientation(const ByteSource& tiff, FIBITMAP* image) {
+  if (image == nullptr) return;
+  const std::optional<std::uint16_t> orientation = tiffOrientation(tiff);
+  if (orientation && *orientation != kShownAsStored) setOrientation(image, *orientation);
+}
+
+std::optional<ByteEdit> orientationEdit(FIBITMAP* image, const ByteSource& written) {
+  const std::optional<std::uint16_t> orientation = turnedOrientation(image);
+  if (!orientation) return std::nullopt;
+  return tiffOrientationEdit(written, *orientation);
 }
 
 }  // namespace imbrix

@@ -2,6 +2,7 @@
 
 #include <FreeImage.h>
 
+#include <cstdint>
 #include <optional>
 
 #include "image/formats/byte_source.h"
@@ -25,5 +26,11 @@ void takeTiffOrientation(const ByteSource& tiff, FIBITMAP* image);
 // The edit that gives the TIFF the image was just written to the image's
 // orientation, when the image has one other than 1.
 std::optional<ByteEdit> orientationEdit(FIBITMAP* image, const ByteSource& written);
+
+// The orientation the image carries as its EXIF Orientation tag, when it
+// carries one other than 1; and the tag set to `value`, for an image read
+// from a file that says how it is to be shown.
+std::optional<std::uint16_t> turnedOrientation(FIBITMAP* image);
+void setOrientation(FIBITMAP* image, std::uint16_t value);
 
 }  // namespace imbrix
