@@ -284,6 +284,8 @@ def main():
     parser.add_argument("--only", help="run only the jobs whose name contains this text")
     parser.add_argument("--imbrix", help="an imbrix binary; with --floors, nothing is built")
     parser.add_argument("--floors", help="the folder of the floor_* and make_workloads programs")
+    parser.add_argument("--work", default=os.path.join(BUILD, "peers"),
+                        help="where the programs write, emptied before each run")
     args = parser.parse_args()
     if bool(args.imbrix) != bool(args.floors):
         parser.error("--imbrix and --floors go together")
@@ -292,7 +294,7 @@ def main():
     core_counts = sorted({len(ALL_CORES) if n == "all" else min(int(n), len(ALL_CORES))
                           for n in args.cores.split(",")})
     inputs = make_inputs(floors, sizes)
-    work = os.path.join(BUILD, "peers")
+    work = os.path.abspath(args.work)
     paths = {"imbrix": imbrix, "floors": floors}
     selected = [job for job in jobs(inputs, sizes) if not args.only or args.only in job.name]
 
