@@ -12,6 +12,7 @@
 #include <string>
 
 #include "cli/sanitizers.h"
+#include "image/pixel_budget.h"
 
 namespace imbrix {
 
@@ -33,15 +34,12 @@ void keepFreedMemory() {
 }
 
 // A generous share of physical memory: a backstop for allocations that no
-// image header announces.
+// image header announces. The pixel budget, read after it, follows it.
 void capAddressSpace() {
   if (underAddressSanitizer()) return;  // it reserves terabytes of shadow memory
-  const long pages = sysconf(_SC_PHYS_PAGES);
-  const long pageSize = sysconf(_SC_PAGESIZE);
-  if (pages <= 0 || pageSize <= 0) return;
-  const rlim_t physical = static_cast<rlim_t>(pages) * static_cast<rlim_t>(pageSize);
-  const rlim_t floor = rlim_t{4} << 30;
-  const rlim_t cap = physical / 2 > floor ? physical / 2 : floor;
+  const std::uint64_t physical = physicalMemory();
+  if (physical == UINT64_MAX) return;
+  const rlim_t cap = shareOfPhysicalMemory(physical);
   rlimit limit{};
   if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur <= cap) return;
   limit.rlim_cur = cap;
@@ -115,6 +113,7 @@ void restartWithHugePagesIfOffered(const Command& command, char** argv) {
 
 void applyProcessSettings() {
   capAddressSpace();
+  settlePixelBudget();
   keepFreedMemory();
 }
 

@@ -29,8 +29,8 @@ TEST(DeclaredSize, PixelBytesInBitsAndTheExpansionRuleOnlyWhereItCosts) {
       {"1 GiB at 32 bits, from 100 bytes", FIF_BMP, 16384, 16384, 32, 100, false, true},
       {"TARGA runs expand 128 times at most", FIF_TARGA, 4096, 4096, 24, 393216, false, false},
       {"TARGA one byte short of that", FIF_TARGA, 4096, 4096, 24, 393215, false, true},
-      {"one row past the pixel budget", FIF_TIFF, 16384, 16385, 1, std::uint64_t{1} << 40, true,
-       true},
+      {"4 GiB at 32 bits, fax-coded in a terabyte", FIF_TIFF, 32768, 32768, 1,
+       std::uint64_t{1} << 40, true, true},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(declaresTooMuch(c.format, c.width, c.height, c.bpp, c.fileSize, c.faxCoded),

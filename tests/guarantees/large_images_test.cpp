@@ -1,8 +1,9 @@
-// The largest images the tool takes, and the first it refuses.
+// Large images the tool takes, and the first it refuses under a limit.
 #include <gtest/gtest.h>
 
 #include <cstring>
 
+#include "cli/sanitizers.h"
 #include "support/images.h"
 #include "support/run.h"
 #include "support/temp_dir.h"
@@ -10,7 +11,7 @@
 namespace imbrix::test {
 namespace {
 
-constexpr unsigned kSide = 16384;  // 16384 x 16384 pixels: exactly the budget
+constexpr unsigned kSide = 16384;  // 1 GiB at 32 bits, within the budget on any machine
 constexpr unsigned kCell = 1024;
 
 void fillCell(FIBITMAP* image, unsigned column, unsigned row, BYTE value) {
@@ -33,7 +34,7 @@ std::pair<unsigned, unsigned> declaredSize(FREE_IMAGE_FORMAT format, const std::
 
 // The sheet goes on as an uncompressed TGA after the conversion, where a PNG
 // encoder would spend most of the test's time on a gigabyte of zeros.
-TEST(LargeImages, TheBudgetItselfConvertsSplitsAndTakesAnInsert) {
+TEST(LargeImages, AGigabyteSheetConvertsSplitsAndTakesAnInsert) {
   TempDir dir;
   {
     ImagePtr sheet = makeImage(kSide, kSide, 32);
@@ -61,27 +62,53 @@ TEST(LargeImages, TheBudgetItselfConvertsSplitsAndTakesAnInsert) {
   EXPECT_EQ(declaredSize(FIF_TARGA, dir.file("sheet.tga")), std::make_pair(kSide, kSide));
 }
 
-TEST(LargeImages, OnePixelRowPastTheBudgetIsRefusedUnread) {
-  TempDir dir;
-  saveQuickPng(makeImage(kSide, kSide + 1, 8).get(), dir.file("tall.png"));
-  const RunResult run = runImbrix({"-fpng", "-cbmp", "tall.png", "out.bmp"}, dir.path());
-  EXPECT_EQ(run.exitCode, 2);
-  EXPECT_EQ(run.out, "Error: Image too large: tall.png\n");
-  EXPECT_EQ(dir.entries(), std::set<std::string>{"tall.png"});
-  EXPECT_LT(run.peakKilobytes, 100L * 1024);
+// Under 256 MiB of address space the budget is a twelfth of it, three
+// images of 4 bytes a pixel: 22,369,621 pixels.
+constexpr long kAddressSpace = 256L << 20;
+constexpr unsigned kWithin = 4096;  // 16,777,216 pixels
+constexpr unsigned kPast = 5000;    // 25,000,000 pixels
+
+RunLimits underAddressSpaceLimit() {
+  RunLimits limits;
+  limits.addressSpaceBytes = kAddressSpace;
+  return limits;
 }
 
-TEST(LargeImages, AFullSheetAtTheBudgetDoesNotGrowPastIt) {
+TEST(LargeImages, TheRefusalFollowsTheAddressSpaceLimit) {
+  if (underAddressSanitizer()) GTEST_SKIP() << "its shadow memory needs the address space";
+  TempDir dir;
+  saveQuickPng(makeImage(kWithin, kWithin, 8).get(), dir.file("within.png"));
+  saveQuickPng(makeImage(kPast, kPast, 8).get(), dir.file("past.png"));
+
+  const RunResult within = runImbrix({"-fpng", "-ctga", "within.png", "within.tga"}, dir.path(),
+                                     underAddressSpaceLimit());
+  EXPECT_EQ(within.exitCode, 0) << within.out;
+  EXPECT_EQ(declaredSize(FIF_TARGA, dir.file("within.tga")), std::make_pair(kWithin, kWithin));
+
+  const RunResult past =
+      runImbrix({"-fpng", "-ctga", "past.png", "past.tga"}, dir.path(), underAddressSpaceLimit());
+  EXPECT_EQ(past.exitCode, 2);
+  EXPECT_EQ(past.out, "Error: Image too large: past.png\n");
+  EXPECT_EQ(dir.entries(), (std::set<std::string>{"past.png", "within.png", "within.tga"}));
+  EXPECT_LT(past.peakKilobytes, 100L * 1024);
+
+  const RunResult unlimited = runImbrix({"-fpng", "-ctga", "past.png", "past.tga"}, dir.path());
+  EXPECT_EQ(unlimited.exitCode, 0) << unlimited.out;
+  EXPECT_EQ(declaredSize(FIF_TARGA, dir.file("past.tga")), std::make_pair(kPast, kPast));
+}
+
+TEST(LargeImages, AFullSheetDoesNotGrowPastTheBudget) {
+  if (underAddressSanitizer()) GTEST_SKIP() << "its shadow memory needs the address space";
   TempDir dir;
   {
-    ImagePtr sheet = makeImage(kSide, kSide, 8);
-    std::memset(FreeImage_GetBits(sheet.get()), 1, size_t{kSide} * kSide);
+    ImagePtr sheet = makeImage(kWithin, kWithin, 8);
+    std::memset(FreeImage_GetBits(sheet.get()), 1, size_t{kWithin} * kWithin);
     saveFixture(FIF_TARGA, sheet.get(), dir.file("full.tga"));
   }
-  saveFixture(FIF_TARGA, makeImage(kSide, kSide, 8).get(), dir.file("tile.tga"));
+  saveFixture(FIF_TARGA, makeImage(kWithin, kWithin, 8).get(), dir.file("tile.tga"));
   const std::string before = readFile(dir.file("full.tga"));
-  const RunResult run =
-      runImbrix({"-ftga", "-i", "-w16384", "-h16384", "-c0", "full.tga", "tile.tga"}, dir.path());
+  const RunResult run = runImbrix({"-ftga", "-i", "-w4096", "-h4096", "-c0", "full.tga", "tile.tga"},
+                                  dir.path(), underAddressSpaceLimit());
   EXPECT_EQ(run.exitCode, 2);
   EXPECT_EQ(run.out, "Error: Failed to enlarge tiled image\n");
   EXPECT_EQ(readFile(dir.file("full.tga")), before);

@@ -116,6 +116,11 @@ RunResult runProgram(const std::vector<std::string>& command, const std::string&
                         static_cast<rlim_t>(limits.fileSizeBytes)};
       setrlimit(RLIMIT_FSIZE, &size);
     }
+    if (limits.addressSpaceBytes >= 0) {
+      const rlimit space{static_cast<rlim_t>(limits.addressSpaceBytes),
+                         static_cast<rlim_t>(limits.addressSpaceBytes)};
+      setrlimit(RLIMIT_AS, &space);
+    }
     execvp(argv[0], argv.data());
     _exit(127);
   }

@@ -18,6 +18,7 @@ struct RunResult {
 struct RunLimits {
   long fileSizeBytes = -1;  // RLIMIT_FSIZE, with SIGXFSZ ignored so that writes fail with EFBIG
   unsigned seconds = 120;   // then the child is killed: a hang fails the test, it never stalls it
+  long addressSpaceBytes = -1;  // RLIMIT_AS
 };
 
 // Runs any program, given as its full argument list, inside `directory`, with

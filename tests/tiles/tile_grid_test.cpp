@@ -124,8 +124,8 @@ TEST(TileGrid, NoGrowthToAnEmptyCanvasOrOnePastInt) {
   const Case cases[] = {
       {"no columns and no rows: no pixel rows", {0, 0}, {32, 32}, 0},
       {"no columns and no rows under a limit", {0, 0}, {32, 32}, 4},
-      {"a column past the pixel budget", {16384, 16384}, {1, 1}, 0},
-      {"a row past the pixel budget", {512, 512}, {32, 32}, 512},
+      {"a column to 4 GiB at 32 bits", {32767, 32768}, {1, 1}, 0},
+      {"a row to 4 GiB at 32 bits", {1024, 1023}, {32, 32}, 1024},
       {"width exactly INT_MAX", {kIntMax - 1, 1}, {1, 1}, 0},
       {"width one past INT_MAX", {kIntMax, 1}, {1, 1}, 0},
       {"height one past INT_MAX", {1, kIntMax}, {1, 1}, 1},

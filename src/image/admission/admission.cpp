@@ -90,7 +90,7 @@ const char* judgeDeclaredSize(FREE_IMAGE_FORMAT format, const DeclaredSize& size
 
 bool declaresTooMuch(FREE_IMAGE_FORMAT format, unsigned width, unsigned height, unsigned bpp,
                      std::uint64_t fileSize, bool expansionUnbounded) {
-  if (exceedsPixelBudget(width, height)) return true;
+  if (exceedsPixelBudget(width, height, bpp)) return true;
   const std::uint64_t pixels = static_cast<std::uint64_t>(width) * height;
   const std::uint64_t pixelBytes = (pixels * bpp + 7) / 8;
   if (pixelBytes <= kTrustedPixelBytes || expansionUnbounded) return false;

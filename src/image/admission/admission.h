@@ -37,12 +37,12 @@ bool admitPages(FREE_IMAGE_FORMAT format, const InputFile& input);
 // the name would have made it print.
 void reportOpenFailure(const InputFile& input);
 
-// True when an image of this declared size cannot be trusted: more pixels
-// than the budget, or, above 16 MiB of pixel bytes (counted in bits per
-// pixel), more than a file of `fileSize` in `format` can encode, unless
-// its codec's expansion has no bound (fax coding). Believing such a header
-// costs up to a gigabyte of memory and minutes of work on what is a damaged
-// or hostile file.
+// True when an image of this declared size cannot be trusted: more than the
+// run's memory holds (pixel_budget.h), or, above 16 MiB of pixel bytes
+// (counted in bits per pixel), more than a file of `fileSize` in `format`
+// can encode, unless its codec's expansion has no bound (fax coding).
+// Believing such a header costs gigabytes of memory and minutes of work on
+// what is a damaged or hostile file.
 bool declaresTooMuch(FREE_IMAGE_FORMAT format, unsigned width, unsigned height, unsigned bpp,
                      std::uint64_t fileSize, bool expansionUnbounded = false);
 

@@ -124,7 +124,7 @@ bool bitmapPixelsFitTheFile(const ByteSource& file) {
   const int64_t height = header->height;
   const uint64_t columns = static_cast<uint64_t>(width < 0 ? -width : width);
   const uint64_t rows = static_cast<uint64_t>(height < 0 ? -height : height);
-  if (columns * rows > kPixelBudget) return true;  // the size check names it
+  if (exceedsPixelBudget(columns, rows)) return true;  // the size check names it
   const uint64_t rowBytes = (columns * header->bitCount + 31) / 32 * 4;
   // The pixels start at the offset the file header gives, and never before
   // the end of the info header.
