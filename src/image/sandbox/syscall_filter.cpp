@@ -129,17 +129,33 @@ sock_filter jumpIfEqual(std::uint32_t value, std::uint8_t ahead) {
 
 // An open by name may make a new file, named (O_CREAT with O_EXCL) or unnamed
 // (O_TMPFILE), or open a folder (O_DIRECTORY, which O_TMPFILE includes), and
-// nothing else: no file that exists is opened once the run is confined. Where
-// the new file may be is for Landlock to say. Refused with EACCES, as
-// Landlock refuses: the C library itself may look for a file it can do
-// without.
-Block opensNewFilesOnly(unsigned flags) {
+// where Landlock says which, open a file that exists for writing alone,
+// neither emptied nor made; nothing else: no file that exists is read once
+// the run is confined. Where the new file may be is for Landlock to say.
+// Refused with EACCES, as Landlock refuses: the C library itself may look for
+// a file it can do without.
+Block opensNewFilesOnly(unsigned flags, ExistingFiles existing) {
   constexpr std::uint32_t kCreateNew = O_CREAT | O_EXCL;
+  constexpr std::uint32_t kKeptFlags = ~static_cast<std::uint32_t>(O_CLOEXEC | O_NOCTTY);
+  const sock_filter allow = Program::verdictStatement(kAllow);
+  const sock_filter refuse = Program::verdictStatement(refusedWith(EACCES));
+  if (existing == ExistingFiles::Closed) {
+    return {Program::loadStatement(argument(flags)),
+            BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, O_DIRECTORY, 2, 0),
+            BPF_STMT(BPF_ALU | BPF_AND | BPF_K, kCreateNew),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kCreateNew, 0, 1),
+            allow,
+            refuse};
+  }
   return {Program::loadStatement(argument(flags)),
-          BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, O_DIRECTORY, 2, 0),
+          BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, O_DIRECTORY, 6, 0),
           BPF_STMT(BPF_ALU | BPF_AND | BPF_K, kCreateNew),
-          BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kCreateNew, 0, 1),
-          Program::verdictStatement(kAllow), Program::verdictStatement(refusedWith(EACCES))};
+          jumpIfEqual(kCreateNew, 4),
+          Program::loadStatement(argument(flags)),
+          BPF_STMT(BPF_ALU | BPF_AND | BPF_K, kKeptFlags),
+          jumpIfEqual(O_WRONLY, 1),
+          refuse,
+          allow};
 }
 
 // A new thread is a clone that shares the process; any other clone is a new
@@ -182,14 +198,14 @@ Block noTerminalInput() {
 
 }  // namespace
 
-bool filterSystemCalls(const std::vector<int>& openBefore) {
+bool filterSystemCalls(const std::vector<int>& openBefore, ExistingFiles existing) {
   // Each descriptor takes one instruction of a block of at most 255.
   if (kArchitecture == 0 || openBefore.size() > 250) return false;
   Program program;
   // The calls whose arguments are looked at come first: they run the program.
-  program.on(__NR_openat, opensNewFilesOnly(2));
+  program.on(__NR_openat, opensNewFilesOnly(2, existing));
 #ifdef __NR_open
-  program.on(__NR_open, opensNewFilesOnly(1));
+  program.on(__NR_open, opensNewFilesOnly(1, existing));
 #endif
   program.on(__NR_ioctl, noTerminalInput());
   program.on(__NR_clone, threadsOnly());
