@@ -72,10 +72,11 @@ std::vector<int> listedDescriptors() {
   return descriptors;
 }
 
-// Where the process may hold few descriptors (1024 is the usual limit), one
-// poll of every number it may hold says which are open, at less cost than
-// the list in /proc: the closed ones come back POLLNVAL.
-constexpr rlim_t kPolledDescriptors = 4096;
+// Where the process may hold no more than the usual 1024 descriptors, one
+// poll of every number says which are open (the closed ones come back
+// POLLNVAL) in about half the time of the list in /proc; past a few thousand
+// the list costs less.
+constexpr rlim_t kPolledDescriptors = 1024;
 
 std::vector<int> openDescriptors() {
   rlimit limit{};
