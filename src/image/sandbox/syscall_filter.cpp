@@ -98,8 +98,8 @@ class Program {
 #endif
   }
 
-  // The instructions of one call's block, whose jumps stay within it; none
-  // past 255 instructions. A call named twice keeps its first block.
+  // The instructions of one call's block, whose jumps stay within it. A call
+  // named twice keeps its first block.
   using Block = std::vector<sock_filter>;
   void on(long call, Block block) {
     for (const Rule& rule : rules_) {
@@ -244,16 +244,21 @@ Block signalsToSelfOnly() {
 
 // The mode and owner of the files open before confinement (the inputs) stay
 // theirs; those of the run's new files are set through their descriptors.
+// Past the descriptors the program has room to name (it holds at most 4096
+// instructions), no file's are: a replacement then writes into the existing
+// file in place (replacement.h), and nothing open before is ever changed.
+constexpr std::size_t kNamedDescriptors = 800;
+
 Block notOnDescriptors(const std::vector<int>& openBefore) {
+  const sock_filter refuse = Program::verdictStatement(refusedWith(EPERM));
+  if (openBefore.size() > kNamedDescriptors) return {refuse};
   Block block{Program::loadStatement(argument(0))};
-  const std::size_t count = openBefore.size();
-  for (std::size_t i = 0; i < count; ++i) {
-    // To the refusal at the end, past the rest and the verdict that allows.
-    block.push_back(jumpIfEqual(static_cast<std::uint32_t>(openBefore[i]),
-                                static_cast<std::uint8_t>(count - i)));
+  for (const int descriptor : openBefore) {
+    block.push_back(
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(descriptor), 0, 1));
+    block.push_back(refuse);
   }
   block.push_back(Program::verdictStatement(kAllow));
-  block.push_back(Program::verdictStatement(refusedWith(EPERM)));
   return block;
 }
 
@@ -267,8 +272,7 @@ Block noTerminalInput() {
 }  // namespace
 
 bool filterSystemCalls(const std::vector<int>& openBefore, ExistingFiles existing) {
-  // Each descriptor takes one instruction of a block of at most 255.
-  if (kArchitecture == 0 || openBefore.size() > 250) return false;
+  if (kArchitecture == 0) return false;
   Program program;
   program.on(__NR_openat, opensNewFilesOnly(2, existing));
 #ifdef __NR_open
