@@ -228,8 +228,8 @@ TEST_F(ForbiddenActs, ManyInheritedDescriptorsLeaveTheRunConfined) {
   const TempDir dir;
   const TempDir elsewhere;
   setUpInputs(dir);
-  std::vector<int> inherited;
-  for (int i = 0; i < 900; ++i) inherited.push_back(open("/dev/null", O_RDONLY));
+  std::vector<int> inherited(900);
+  for (int& descriptor : inherited) descriptor = open("/dev/null", O_RDONLY);
   const Outcome outcome = runTrying("exec", job.arguments, dir, elsewhere, listener_);
   for (const int descriptor : inherited) close(descriptor);
   EXPECT_EQ(outcome.reported, "");
