@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "image/files/held_targets.h"
-#include "image/files/paths.h"
 #include "image/sandbox/sandbox.h"
 
 namespace imbrix {
@@ -38,18 +37,13 @@ Outputs outputsOf(const Command& command) {
 
 void planConfinement(const Command& command) {
   const Outputs outputs = outputsOf(command);
-  std::vector<std::string> folders;
+  TargetReach reach;
+  reach.pipesOpenedWhenWritten = sandboxGrantsSingleFiles();
   if (outputs.numbered) {
-    holdNumberedTargetsOpen(outputs.numberedPrefix, outputs.numberedSuffix);
-    folders.push_back(directoryOf(outputs.numberedPrefix));
+    holdNumberedTargetsOpen(outputs.numberedPrefix, outputs.numberedSuffix, reach);
   }
-  for (const std::string& file : outputs.files) {
-    holdTargetOpen(file.c_str());
-    // A symbolic link is written through, in the folder of the file it leads to.
-    folders.push_back(directoryOf(file));
-    folders.push_back(directoryOf(followLinks(file.c_str())));
-  }
-  planSandbox(std::move(folders));
+  for (const std::string& file : outputs.files) holdTargetOpen(file.c_str(), reach);
+  planSandbox(std::move(reach.folders), std::move(reach.openedWhenWritten));
 }
 
 }  // namespace imbrix

@@ -221,6 +221,22 @@ TEST_F(ForbiddenActs, NoneSucceedsInAnyOperation) {
   }
 }
 
+// A run that inherits more descriptors than the filter names one by one is
+// confined all the same.
+TEST_F(ForbiddenActs, ManyInheritedDescriptorsLeaveTheRunConfined) {
+  const Job& job = jobs().front();
+  const TempDir dir;
+  const TempDir elsewhere;
+  setUpInputs(dir);
+  std::vector<int> inherited(900);
+  for (int& descriptor : inherited) descriptor = open("/dev/null", O_RDONLY);
+  const Outcome outcome = runTrying("exec", job.arguments, dir, elsewhere, listener_);
+  for (const int descriptor : inherited) close(descriptor);
+  EXPECT_EQ(outcome.reported, "");
+  EXPECT_EQ(outcome.run.exitCode, 2);
+  EXPECT_EQ(outcome.run.out, kForbidden + std::string(job.firstInput) + "\n");
+}
+
 TEST_F(ForbiddenActs, NoneSucceedsInABatchJob) {
   const Job& job = jobs().front();
   const Files expected = untouchedOutcome(job);

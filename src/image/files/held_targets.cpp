@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 
 #include "image/files/paths.h"
@@ -22,21 +23,37 @@ bool replaceable(const char* path, const struct stat& info) {
   return geteuid() == 0 || (info.st_uid == geteuid() && info.st_gid == getegid());
 }
 
+void addOnce(std::vector<std::string>& names, std::string name) {
+  if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(std::move(name));
+}
+
 }  // namespace
 
-void holdTargetOpen(const char* path) {
+void holdTargetOpen(const char* path, TargetReach& reach) {
   struct stat info;
-  if (stat(path, &info) != 0 || replaceable(path, info) || held.count(path) != 0) return;
+  const bool exists = stat(path, &info) == 0;
+  // Written in place, through the name: nothing is made in its folder.
+  if (exists && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode) && reach.pipesOpenedWhenWritten) {
+    addOnce(reach.openedWhenWritten, path);
+    return;
+  }
+  addOnce(reach.folders, directoryOf(path));
+  // A symbolic link is written through, in the folder of the file it leads to.
+  addOnce(reach.folders, directoryOf(followLinks(path)));
+  if (!exists || replaceable(path, info) || held.count(path) != 0) return;
   // As a direct write would open it: a pipe waits here for its reader.
   const int descriptor = open(path, O_WRONLY | O_CLOEXEC);
   if (descriptor >= 0) held.emplace(path, descriptor);
 }
 
-// A privileged user replaces any file of a folder it may write: nothing to
-// look for there, however many files it holds.
-void holdNumberedTargetsOpen(const std::string& prefix, const std::string& suffix) {
+void holdNumberedTargetsOpen(const std::string& prefix, const std::string& suffix,
+                             TargetReach& reach) {
   const std::string folder = directoryOf(prefix);
-  if (geteuid() == 0 && access(folder.c_str(), W_OK) == 0) return;
+  addOnce(reach.folders, folder);
+  // A privileged user replaces any regular file of a folder it may write:
+  // only links, pipes and devices need a look there, however many files it
+  // holds.
+  const bool replacesFiles = geteuid() == 0 && access(folder.c_str(), W_OK) == 0;
   const std::string::size_type slash = prefix.rfind('/');
   const std::string spelt = slash == std::string::npos ? "" : prefix.substr(0, slash + 1);
   const std::string start = baseNameOf(prefix);
@@ -48,7 +65,8 @@ void holdNumberedTargetsOpen(const std::string& prefix, const std::string& suffi
         name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
       continue;
     }
-    holdTargetOpen((spelt + name).c_str());
+    if (replacesFiles && entry->d_type == DT_REG) continue;
+    holdTargetOpen((spelt + name).c_str(), reach);
   }
   closedir(entries);
 }

@@ -30,10 +30,14 @@ struct RulesetAttributes {
   std::uint64_t scoped = 0;
 };
 
+// Asked of the kernel once a run.
 int landlockVersion() {
-  const long version = syscall(SYS_landlock_create_ruleset, nullptr, 0,
-                               LANDLOCK_CREATE_RULESET_VERSION);
-  return version > 0 ? static_cast<int>(version) : 0;
+  static const int version = [] {
+    const long offered =
+        syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION);
+    return offered > 0 ? static_cast<int>(offered) : 0;
+  }();
+  return version;
 }
 
 // Every file-system right the kernel knows is handled, so that all of them
@@ -65,10 +69,10 @@ std::size_t attributesSize(int version) {
   return offsetof(RulesetAttributes, handledNetwork);
 }
 
-// A folder that cannot be opened gets no rule: nothing can be written there
-// in any case.
-void grantOutputFolder(int ruleset, const std::string& folder, std::uint64_t rights) {
-  const int descriptor = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+// A name that cannot be opened gets no rule: nothing can be written there in
+// any case. The rule is the file's or the folder's a link leads to.
+void grant(int ruleset, const std::string& name, int kind, std::uint64_t rights) {
+  const int descriptor = open(name.c_str(), O_PATH | kind | O_CLOEXEC);
   if (descriptor < 0) return;
   landlock_path_beneath_attr rule{};
   rule.allowed_access = rights;
@@ -79,7 +83,10 @@ void grantOutputFolder(int ruleset, const std::string& folder, std::uint64_t rig
 
 }  // namespace
 
-bool restrictFileSystem(const std::vector<std::string>& outputFolders) {
+bool fileSystemRulesOffered() { return landlockVersion() > 0; }
+
+bool restrictFileSystem(const std::vector<std::string>& outputFolders,
+                        const std::vector<std::string>& files) {
   const int version = landlockVersion();
   if (version == 0) return false;
   RulesetAttributes attributes;
@@ -91,8 +98,10 @@ bool restrictFileSystem(const std::vector<std::string>& outputFolders) {
   if (ruleset < 0) return false;
   const int rules = static_cast<int>(ruleset);
   for (const std::string& folder : outputFolders) {
-    grantOutputFolder(rules, folder, outputFolderRights(version));
+    grant(rules, folder, O_DIRECTORY, outputFolderRights(version));
   }
+  // A pipe or a device is written as it stands, never emptied nor read.
+  for (const std::string& file : files) grant(rules, file, 0, LANDLOCK_ACCESS_FS_WRITE_FILE);
   const bool restricted = prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
                           syscall(SYS_landlock_restrict_self, rules, 0) == 0;
   close(rules);

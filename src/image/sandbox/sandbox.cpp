@@ -1,7 +1,10 @@
 #include "image/sandbox/sandbox.h"
 
 #include <dirent.h>
+#include <poll.h>
+#include <sys/resource.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <optional>
 #include <utility>
@@ -15,6 +18,11 @@ namespace imbrix {
 // - read and write through the descriptors it opened before (its inputs, a
 //   file it grows or rewrites in place, the standard streams, a batch's
 //   pipes), and look at any name (stat, readlink), as the saves do;
+// - open for writing, without emptying it, a file that exists where Landlock
+//   lets it write, when its outputs include pipes or devices: those, which
+//   are opened only as they are written, and the files of the folders below;
+//   without Landlock, no file that exists (pipes and devices are opened
+//   before);
 // - make new files in the folders its outputs go to and beneath them, unnamed
 //   (O_TMPFILE) or under a name that does not exist yet, write and read them
 //   back, and link, rename and remove files there: which names it gives and
@@ -42,10 +50,15 @@ namespace imbrix {
 
 namespace {
 
-std::optional<std::vector<std::string>> planned;
+struct Plan {
+  std::vector<std::string> outputFolders;
+  std::vector<std::string> pipes;
+};
 
-// The descriptors the process holds as it is confined.
-std::vector<int> openDescriptors() {
+std::optional<Plan> planned;
+
+// The descriptors the process holds as it is confined, as /proc lists them.
+std::vector<int> listedDescriptors() {
   std::vector<int> descriptors;
   DIR* folder = opendir("/proc/self/fd");
   if (folder == nullptr) return descriptors;
@@ -59,17 +72,47 @@ std::vector<int> openDescriptors() {
   return descriptors;
 }
 
+// Where the process may hold no more than the usual 1024 descriptors, one
+// poll of every number says which are open (the closed ones come back
+// POLLNVAL) in about half the time of the list in /proc; past a few thousand
+// the list costs less.
+constexpr rlim_t kPolledDescriptors = 1024;
+
+std::vector<int> openDescriptors() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur > kPolledDescriptors) {
+    return listedDescriptors();
+  }
+  std::vector<pollfd> numbers(limit.rlim_cur);
+  for (std::size_t number = 0; number < numbers.size(); ++number) {
+    numbers[number] = {static_cast<int>(number), 0, 0};
+  }
+  if (poll(numbers.data(), numbers.size(), 0) < 0) return listedDescriptors();
+  std::vector<int> descriptors;
+  for (const pollfd& number : numbers) {
+    if ((number.revents & POLLNVAL) == 0) descriptors.push_back(number.fd);
+  }
+  return descriptors;
+}
+
 }  // namespace
 
-void planSandbox(std::vector<std::string> outputFolders) { planned = std::move(outputFolders); }
+void planSandbox(std::vector<std::string> outputFolders, std::vector<std::string> pipes) {
+  planned = Plan{std::move(outputFolders), std::move(pipes)};
+}
+
+bool sandboxGrantsSingleFiles() { return fileSystemRulesOffered(); }
 
 void enterSandbox() {
   if (!planned) return;
-  const std::vector<std::string> outputFolders = std::move(*planned);
+  const Plan plan = std::move(*planned);
   planned.reset();
   const std::vector<int> openBefore = openDescriptors();
-  restrictFileSystem(outputFolders);
-  filterSystemCalls(openBefore);
+  const bool restricted = restrictFileSystem(plan.outputFolders, plan.pipes);
+  // Only Landlock can say which files that exist may be opened: without it,
+  // or without a pipe to open, none is.
+  const bool opensPipes = restricted && !plan.pipes.empty();
+  filterSystemCalls(openBefore, opensPipes ? ExistingFiles::OpenedToWrite : ExistingFiles::Closed);
 }
 
 }  // namespace imbrix

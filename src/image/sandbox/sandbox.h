@@ -12,9 +12,15 @@ namespace imbrix {
 // decoder taken over by a crafted file can still do is the job and little
 // else. sandbox.cpp says in one place what the confined process may do.
 //
-// The front end plans it, with the folders the run's outputs go to;
-// enterSandbox() applies the plan, where an operation's opens end. Without a
-// plan (the sanitizer build, the fuzz targets) nothing is confined.
-void planSandbox(std::vector<std::string> outputFolders);
+// The front end plans it, with the folders the run's outputs go to and the
+// pipes and devices among its outputs, which the run opens by name when it
+// writes them; enterSandbox() applies the plan, where an operation's opens
+// end. Without a plan (the sanitizer build, the fuzz targets) nothing is
+// confined.
+void planSandbox(std::vector<std::string> outputFolders, std::vector<std::string> pipes);
+
+// Whether the confinement can let single files be opened by name once
+// entered (planSandbox's pipes): where the kernel offers Landlock.
+bool sandboxGrantsSingleFiles();
 
 }  // namespace imbrix

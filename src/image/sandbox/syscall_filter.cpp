@@ -10,9 +10,11 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace imbrix {
@@ -76,8 +78,13 @@ constexpr long kEnding[] = {
 #endif
 };
 
-// A classic BPF program, assembled call by call: each call's block is
-// skipped unless the call's number matches, and ends in a verdict.
+// A classic BPF program: each call it names has a block, which ends in a
+// verdict; the call's number finds its block by halves, so that a call takes
+// a handful of comparisons rather than one for each call named. That also
+// matters as the filter is installed, when the kernel runs the program for
+// every call number to learn which are always allowed: along a chain of one
+// test a call, that run was a sixth of the install's cost (0.7-0.8 ms of CPU
+// time a process on the shared machine, against 0.68 now).
 class Program {
  public:
   Program() {
@@ -91,17 +98,31 @@ class Program {
 #endif
   }
 
-  // The instructions of one call's block, the number left in the
-  // accumulator for the next block; none past 255 instructions.
+  // The instructions of one call's block, whose jumps stay within it. A call
+  // named twice keeps its first block.
   using Block = std::vector<sock_filter>;
-  void on(long call, const Block& block) {
-    code_.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(call), 0,
-                             static_cast<std::uint8_t>(block.size())));
-    code_.insert(code_.end(), block.begin(), block.end());
+  void on(long call, Block block) {
+    for (const Rule& rule : rules_) {
+      if (rule.call == call) return;
+    }
+    rules_.push_back({static_cast<std::uint32_t>(call), std::move(block), 0});
   }
 
   bool load() {
-    code_.push_back(BPF_STMT(BPF_RET | BPF_K, kAllow));
+    std::sort(rules_.begin(), rules_.end(),
+              [](const Rule& a, const Rule& b) { return a.call < b.call; });
+    findBlock(0, rules_.size());
+    const std::size_t allowed = code_.size();
+    verdict(kAllow);  // every call the program does not name
+    for (Rule& rule : rules_) {
+      if (rule.block.size() == 1) continue;  // in the search itself
+      rule.start = code_.size();
+      code_.insert(code_.end(), rule.block.begin(), rule.block.end());
+    }
+    for (const Jump& jump : jumps_) {
+      const std::size_t target = jump.rule == kNoRule ? allowed : rules_[jump.rule].start;
+      code_[jump.at].k = static_cast<std::uint32_t>(target - (jump.at + 1));
+    }
     sock_fprog program{static_cast<unsigned short>(code_.size()), code_.data()};
     return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
            syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) == 0;
@@ -115,10 +136,57 @@ class Program {
   }
 
  private:
+  struct Rule {
+    std::uint32_t call;
+    Block block;
+    std::size_t start;  // where its block lies in the program
+  };
+  // A jump, far if need be, to a block or to the verdict that allows, known
+  // once every block has its place.
+  static constexpr std::size_t kNoRule = SIZE_MAX;
+  struct Jump {
+    std::size_t at;
+    std::size_t rule;
+  };
+  static constexpr std::size_t kRulesTestedInTurn = 3;
+
+  // The search for the call in the accumulator among the sorted rules
+  // [first, end): a block of one verdict is given at once, the others are
+  // jumped to.
+  void findBlock(std::size_t first, std::size_t end) {
+    if (end - first <= kRulesTestedInTurn) {
+      for (std::size_t index = first; index < end; ++index) {
+        const Rule& rule = rules_[index];
+        code_.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, rule.call, 0, 1));
+        if (rule.block.size() == 1) {
+          code_.push_back(rule.block.front());
+        } else {
+          farJump(index);
+        }
+      }
+      farJump(kNoRule);
+      return;
+    }
+    const std::size_t middle = first + (end - first) / 2;
+    code_.push_back(BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, rules_[middle].call, 0, 1));
+    const std::size_t toUpperHalf = code_.size();
+    code_.push_back(BPF_STMT(BPF_JMP | BPF_JA, 0));
+    findBlock(first, middle);
+    code_[toUpperHalf].k = static_cast<std::uint32_t>(code_.size() - (toUpperHalf + 1));
+    findBlock(middle, end);
+  }
+
+  void farJump(std::size_t rule) {
+    jumps_.push_back({code_.size(), rule});
+    code_.push_back(BPF_STMT(BPF_JMP | BPF_JA, 0));
+  }
+
   void load(std::uint32_t offset) { code_.push_back(loadStatement(offset)); }
   void verdict(std::uint32_t action) { code_.push_back(verdictStatement(action)); }
 
   std::vector<sock_filter> code_;
+  std::vector<Rule> rules_;
+  std::vector<Jump> jumps_;
 };
 
 using Block = Program::Block;
@@ -129,17 +197,33 @@ sock_filter jumpIfEqual(std::uint32_t value, std::uint8_t ahead) {
 
 // An open by name may make a new file, named (O_CREAT with O_EXCL) or unnamed
 // (O_TMPFILE), or open a folder (O_DIRECTORY, which O_TMPFILE includes), and
-// nothing else: no file that exists is opened once the run is confined. Where
-// the new file may be is for Landlock to say. Refused with EACCES, as
-// Landlock refuses: the C library itself may look for a file it can do
-// without.
-Block opensNewFilesOnly(unsigned flags) {
+// where Landlock says which, open a file that exists for writing alone,
+// neither emptied nor made; nothing else: no file that exists is read once
+// the run is confined. Where the new file may be is for Landlock to say.
+// Refused with EACCES, as Landlock refuses: the C library itself may look for
+// a file it can do without.
+Block opensNewFilesOnly(unsigned flags, ExistingFiles existing) {
   constexpr std::uint32_t kCreateNew = O_CREAT | O_EXCL;
+  constexpr std::uint32_t kKeptFlags = ~static_cast<std::uint32_t>(O_CLOEXEC | O_NOCTTY);
+  const sock_filter allow = Program::verdictStatement(kAllow);
+  const sock_filter refuse = Program::verdictStatement(refusedWith(EACCES));
+  if (existing == ExistingFiles::Closed) {
+    return {Program::loadStatement(argument(flags)),
+            BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, O_DIRECTORY, 2, 0),
+            BPF_STMT(BPF_ALU | BPF_AND | BPF_K, kCreateNew),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kCreateNew, 0, 1),
+            allow,
+            refuse};
+  }
   return {Program::loadStatement(argument(flags)),
-          BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, O_DIRECTORY, 2, 0),
+          BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, O_DIRECTORY, 6, 0),
           BPF_STMT(BPF_ALU | BPF_AND | BPF_K, kCreateNew),
-          BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kCreateNew, 0, 1),
-          Program::verdictStatement(kAllow), Program::verdictStatement(refusedWith(EACCES))};
+          jumpIfEqual(kCreateNew, 4),
+          Program::loadStatement(argument(flags)),
+          BPF_STMT(BPF_ALU | BPF_AND | BPF_K, kKeptFlags),
+          jumpIfEqual(O_WRONLY, 1),
+          refuse,
+          allow};
 }
 
 // A new thread is a clone that shares the process; any other clone is a new
@@ -160,16 +244,21 @@ Block signalsToSelfOnly() {
 
 // The mode and owner of the files open before confinement (the inputs) stay
 // theirs; those of the run's new files are set through their descriptors.
+// Past the descriptors the program has room to name (it holds at most 4096
+// instructions), no file's are: a replacement then writes into the existing
+// file in place (replacement.h), and nothing open before is ever changed.
+constexpr std::size_t kNamedDescriptors = 800;
+
 Block notOnDescriptors(const std::vector<int>& openBefore) {
+  const sock_filter refuse = Program::verdictStatement(refusedWith(EPERM));
+  if (openBefore.size() > kNamedDescriptors) return {refuse};
   Block block{Program::loadStatement(argument(0))};
-  const std::size_t count = openBefore.size();
-  for (std::size_t i = 0; i < count; ++i) {
-    // To the refusal at the end, past the rest and the verdict that allows.
-    block.push_back(jumpIfEqual(static_cast<std::uint32_t>(openBefore[i]),
-                                static_cast<std::uint8_t>(count - i)));
+  for (const int descriptor : openBefore) {
+    block.push_back(
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(descriptor), 0, 1));
+    block.push_back(refuse);
   }
   block.push_back(Program::verdictStatement(kAllow));
-  block.push_back(Program::verdictStatement(refusedWith(EPERM)));
   return block;
 }
 
@@ -182,14 +271,12 @@ Block noTerminalInput() {
 
 }  // namespace
 
-bool filterSystemCalls(const std::vector<int>& openBefore) {
-  // Each descriptor takes one instruction of a block of at most 255.
-  if (kArchitecture == 0 || openBefore.size() > 250) return false;
+bool filterSystemCalls(const std::vector<int>& openBefore, ExistingFiles existing) {
+  if (kArchitecture == 0) return false;
   Program program;
-  // The calls whose arguments are looked at come first: they run the program.
-  program.on(__NR_openat, opensNewFilesOnly(2));
+  program.on(__NR_openat, opensNewFilesOnly(2, existing));
 #ifdef __NR_open
-  program.on(__NR_open, opensNewFilesOnly(1));
+  program.on(__NR_open, opensNewFilesOnly(1, existing));
 #endif
   program.on(__NR_ioctl, noTerminalInput());
   program.on(__NR_clone, threadsOnly());
