@@ -4,13 +4,13 @@
 
 #include "cli/messages.h"
 #include "image/colour_profile.h"
-#include "image/file_lock.h"
+#include "image/confine.h"
 #include "image/dropped_pages.h"
+#include "image/file_lock.h"
 #include "image/input_file.h"
 #include "image/load.h"
 #include "image/ownership.h"
 #include "image/save.h"
-#include "image/sandbox/sandbox.h"
 #include "single/depth.h"
 #include "tiles/blank.h"
 #include "tiles/cell_image.h"
@@ -88,7 +88,7 @@ void insertTile(FREE_IMAGE_FORMAT source, int tileWidth, int tileHeight, int max
   // Runs into the same sheet wait for each other, so that none loses a tile.
   const FileLock lock(tiledFile);
   const InputFile tileInput(tileFile);
-  enterSandbox();
+  confineRun();
   LoadResult loadedGrid = loadImage(source, lock.file());
   if (!loadedGrid.image) fail(loadedGrid.failure, tiledFile);
   if (wouldDropPages(source, lock.file(), tiledFile)) {

@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "cli/messages.h"
+#include "image/confine.h"
 #include "image/held_reports.h"
 #include "image/input_file.h"
 #include "image/load.h"
 #include "image/ownership.h"
 #include "image/save.h"
-#include "image/sandbox/sandbox.h"
 #include "image/usable_cores.h"
 #include "single/depth.h"
 #include "tiles/blank.h"
@@ -254,7 +254,7 @@ class ParallelSplit {
 void splitTiles(FREE_IMAGE_FORMAT source, int tileWidth, int tileHeight, const char* tiledFile,
                 const char* prefix, const char* suffix) {
   const InputFile input(tiledFile);
-  enterSandbox();
+  confineRun();
   LoadResult loaded = loadImage(source, input);
   if (!loaded.image) fail(loaded.failure, tiledFile);
   ImagePtr grid = normalizeDepth(std::move(loaded.image));

@@ -1,0 +1,9 @@
+#include "image/confine.h"
+
+#include "image/sandbox/sandbox.h"
+
+namespace imbrix {
+
+void confineRun() { enterSandbox(); }
+
+}  // namespace imbrix
