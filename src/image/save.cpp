@@ -294,7 +294,7 @@ bool encodePng(EncoderStream& stream, FIBITMAP* image) {
 // pixels are encoded once, and the file is the one the writer's RGB file,
 // rewritten as RGBA, would be.
 bool encodePngAlphaKept(EncoderStream& stream, FIBITMAP* image) {
-  ImagePtr firstPixel(FreeImage_Copy(image, 0, 0, 1, 1));
+  const ImagePtr firstPixel(FreeImage_Copy(image, 0, 0, 1, 1));
   if (!firstPixel) return false;
   Bytes writerFile;
   EncoderStream writerStream(writerFile);

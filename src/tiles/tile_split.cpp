@@ -53,7 +53,7 @@ struct Position {
 };
 
 // One core: each cell copied, tested and saved in turn, from `from` on.
-void splitOnOneCore(const Split& split, ImagePtr& grid, Position from) {
+void splitOnOneCore(const Split& split, ImagePtr& grid, const Position from) {
   std::uint64_t tileNumber = from.tileNumber;
   for (std::uint64_t index = from.cell; index < split.cellCount(); ++index) {
     ImagePtr tileImage = copyCell(split.grid, split.tile, split.cellAt(index));
@@ -267,6 +267,7 @@ void splitTiles(FREE_IMAGE_FORMAT source, int tileWidth, int tileHeight, const c
                     prefix,
                     suffix};
   const unsigned cores = usableCores();
+  // From the first cell, or from the one whose encode failed on a worker.
   std::optional<Position> onOneCore = Position{};
   if (cores > 1 && split.cellCount() > 1) onOneCore = ParallelSplit(split, cores).run(grid);
   if (onOneCore) splitOnOneCore(split, grid, *onOneCore);
