@@ -78,6 +78,24 @@ void splitOnOneCore(const Split& split, ImagePtr& grid, const Position from) {
   }
 }
 
+// Cells a worker takes at once: few enough to share a small sheet among the
+// cores, enough that the threads seldom wait for each other.
+constexpr std::uint64_t kRunLength = 32;
+
+// The runs that may be made ahead of the main thread: enough to keep every
+// worker busy, few enough that the open files they hold, one a tile, with
+// those of the run being named, stay within half of what the process may
+// hold open. 0 where that leaves no room for one run ahead.
+std::uint64_t runsAhead(unsigned workers) {
+  std::uint64_t runs = std::uint64_t{workers} * 4;
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY) {
+    const std::uint64_t room = files.rlim_cur / 2 / kRunLength;
+    runs = std::min(runs, room > 0 ? room - 1 : 0);
+  }
+  return runs;
+}
+
 // What a worker made of one cell: the tile encoded ahead of its name, with
 // the library's reports of the copy kept back for the main thread to print
 // in order.
@@ -99,10 +117,10 @@ struct CellWork {
 // if nothing after it had been made.
 class ParallelSplit {
  public:
-  ParallelSplit(const Split& split, unsigned workers)
+  ParallelSplit(const Split& split, unsigned workers, std::uint64_t window)
       : split_(split),
         firstName_(buildTileName(split.prefix, 0, split.suffix)),
-        window_(windowFor(workers)),
+        window_(window),
         slots_(window_) {
     for (unsigned i = 0; i < workers; ++i) workers_.emplace_back([this] { work(); });
   }
@@ -158,24 +176,6 @@ class ParallelSplit {
   }
 
  private:
-  // Cells a worker takes at once: few enough to share a small sheet among
-  // the cores, enough that the threads seldom wait for each other.
-  static constexpr std::uint64_t kRunLength = 32;
-
-  // Runs that may be made ahead of the main thread: enough to keep every
-  // worker busy, few enough that the open files they hold, one a tile, stay
-  // within half of what the process may hold open.
-  static std::uint64_t windowFor(unsigned workers) {
-    std::uint64_t window = std::uint64_t{workers} * 4;
-    rlimit files{};
-    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY) {
-      // The run the main thread is naming holds its files too.
-      const std::uint64_t runs = files.rlim_cur / 2 / kRunLength;
-      window = std::min(window, runs > 1 ? runs - 1 : 1);
-    }
-    return window;
-  }
-
   struct Slot {
     std::uint64_t run = 0;
     bool ready = false;
@@ -267,9 +267,10 @@ void splitTiles(FREE_IMAGE_FORMAT source, int tileWidth, int tileHeight, const c
                     prefix,
                     suffix};
   const unsigned cores = usableCores();
+  const std::uint64_t window = cores > 1 && split.cellCount() > 1 ? runsAhead(cores) : 0;
   // From the first cell, or from the one whose encode failed on a worker.
   std::optional<Position> onOneCore = Position{};
-  if (cores > 1 && split.cellCount() > 1) onOneCore = ParallelSplit(split, cores).run(grid);
+  if (window > 0) onOneCore = ParallelSplit(split, cores, window).run(grid);
   if (onOneCore) splitOnOneCore(split, grid, *onOneCore);
   release(grid);
 }
