@@ -7,11 +7,13 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <type_traits>
 #include <vector>
 
 #include "image/colour_profile.h"
 #include "image/files/fault_guard.h"
+#include "image/files/paths.h"
 #include "image/files/replacement.h"
 #include "image/files/spliced_file.h"
 #include "image/files/write_all.h"
@@ -73,6 +75,17 @@ class EncoderStream {
     position_ += static_cast<off_t>(used_);
     used_ = 0;
     return !failed_;
+  }
+
+  // Empties the destination for another attempt at the whole content; false
+  // when it could not be emptied.
+  bool restart() {
+    position_ = 0;
+    used_ = 0;
+    failed_ = false;
+    if (memory_ == nullptr) return ftruncate(descriptor_, 0) == 0;
+    memory_->clear();
+    return true;
   }
 
   // Zeroes the fields of the icon's bitmap headers that the format asks to
@@ -292,11 +305,6 @@ bool encode(EncoderStream& stream, FREE_IMAGE_FORMAT format, FIBITMAP* given, in
   return format != FIF_TIFF || stream.completeTiff(image);
 }
 
-bool encodeInto(int descriptor, FREE_IMAGE_FORMAT format, FIBITMAP* image) {
-  EncoderStream stream(descriptor);
-  return encode(stream, format, image, 0);
-}
-
 // libpng refuses to write an ICC profile it finds faulty (a length field
 // that does not match the profile, an RGB profile on a grey image), and the
 // save fails with it although the image is sound: such an image is written
@@ -305,18 +313,43 @@ bool encodeInto(int descriptor, FREE_IMAGE_FORMAT format, FIBITMAP* image) {
 // 256-pixel entries may not expect: it too is given the image without its
 // profile. libpng's complaint about the profile it refused is dropped: the
 // second attempt's own reports tell how the save went.
-bool encodeWithProfileInto(int descriptor, FREE_IMAGE_FORMAT format, FIBITMAP* image) {
-  if (FreeImage_GetICCProfile(image)->size == 0) return encodeInto(descriptor, format, image);
+bool encodeWithProfile(EncoderStream& stream, FREE_IMAGE_FORMAT format, FIBITMAP* image) {
+  if (FreeImage_GetICCProfile(image)->size == 0) return encode(stream, format, image, 0);
   {
     LibraryMessageHold hold;
-    const bool encoded = encodeInto(descriptor, format, image);
+    const bool encoded = encode(stream, format, image, 0);
     if (encoded && (format != FIF_ICO || hold.take().empty())) {
       hold.release();
       return true;
     }
   }
   FreeImage_DestroyICCProfile(image);
-  return ftruncate(descriptor, 0) == 0 && encodeInto(descriptor, format, image);
+  return stream.restart() && encode(stream, format, image, 0);
+}
+
+// An image the library's writer would store as RGB, written as RGBA by libpng
+// alone, with the chunks the writer makes of the image's first pixel: the
+// pixels are encoded once, and the file is the one the writer's RGB file,
+// rewritten as RGBA, would be.
+bool encodePngAlphaKept(EncoderStream& stream, FIBITMAP* image) {
+  const ImagePtr firstPixel(FreeImage_Copy(image, 0, 0, 1, 1));
+  if (!firstPixel) return false;
+  Bytes writerFile;
+  EncoderStream writerStream(writerFile);
+  Bytes rgba;
+  return encodeWithProfile(writerStream, FIF_PNG, firstPixel.get()) &&
+         writeAlphaKept(image, writerFile, rgba) && stream.append(rgba.data(), rgba.size()) &&
+         stream.flush();
+}
+
+// What saveImage writes, into `stream`.
+bool encodeImage(EncoderStream& stream, FREE_IMAGE_FORMAT format, FIBITMAP* image,
+                 OpaqueAlpha alpha) {
+  if (format == FIF_PNG && alpha == OpaqueAlpha::Kept && writerDropsAlpha(image)) {
+    return encodePngAlphaKept(stream, image);
+  }
+  if (format == FIF_PNG || format == FIF_ICO) return encodeWithProfile(stream, format, image);
+  return encode(stream, format, image, 0);
 }
 
 // The same report the library gives when it cannot open a save's target,
@@ -324,6 +357,13 @@ bool encodeWithProfileInto(int descriptor, FREE_IMAGE_FORMAT format, FIBITMAP* i
 // one overflows.
 void reportUnopenable(const char* path) {
   printLibraryMessage("FreeImage_Save: failed to open file ", path);
+}
+
+// A commit of a complete content, reported as the library reports a target
+// it cannot open.
+bool reportedCommit(const Replacement& replacement, const char* path, bool committed) {
+  if (!committed && replacement.targetRefused()) reportUnopenable(path);
+  return committed;
 }
 
 }  // namespace
@@ -337,27 +377,45 @@ bool saveFile(const char* path, const std::function<bool(int)>& writeContent,
     return false;
   }
   if (!writeContent(replacement.descriptor())) return false;
-  if (replacement.commit()) return true;
-  if (replacement.targetRefused()) reportUnopenable(path);
-  return false;
-}
-
-bool encodeImageInto(int descriptor, FREE_IMAGE_FORMAT format, FIBITMAP* image,
-                     OpaqueAlpha alpha) {
-  switch (format) {
-    case FIF_PNG:
-      return encodeWithProfileInto(descriptor, format, image) &&
-             (alpha == OpaqueAlpha::Dropped || keepOpaqueAlpha(descriptor, image));
-    case FIF_ICO: return encodeWithProfileInto(descriptor, format, image);
-    default: return encodeInto(descriptor, format, image);
-  }
+  return reportedCommit(replacement, path, replacement.commit());
 }
 
 bool saveImage(FREE_IMAGE_FORMAT format, FIBITMAP* image, const char* path, Durability durability,
                OpaqueAlpha alpha) {
   return saveFile(
-      path, [&](int descriptor) { return encodeImageInto(descriptor, format, image, alpha); },
+      path,
+      [&](int descriptor) {
+        EncoderStream stream(descriptor);
+        return encodeImage(stream, format, image, alpha);
+      },
       durability);
+}
+
+PendingSave::PendingSave(const std::string& nameInFolder, FREE_IMAGE_FORMAT format,
+                         FIBITMAP* image, OpaqueAlpha alpha)
+    : file_(Unnamed{}, directoryOf(nameInFolder)) {
+  reports_ = HeldReports([&] {
+    if (file_.created()) {
+      EncoderStream stream(file_.descriptor());
+      encoded_ = encodeImage(stream, format, image, alpha);
+    } else {
+      EncoderStream stream(memory_);
+      encoded_ = encodeImage(stream, format, image, alpha);
+    }
+  });
+}
+
+bool PendingSave::saveAs(const std::string& path) {
+  if (!encoded_) return false;
+  if (!file_.created()) {
+    return saveFile(path.c_str(), [&](int descriptor) {
+      reports_.print();
+      return writeAll(descriptor, memory_.data(), memory_.size());
+    });
+  }
+  noteFileInProgress(path.c_str());
+  reports_.print();
+  return reportedCommit(file_, path.c_str(), file_.commitAs(path));
 }
 
 bool saveSplice(const char* path, const ByteSource& source, const Splice& splice) {

@@ -3,8 +3,10 @@
 #include <FreeImage.h>
 
 #include <functional>
+#include <string>
 
 #include "image/files/replacement.h"
+#include "image/held_reports.h"
 #include "image/formats/byte_source.h"
 #include "image/formats/splice.h"
 
@@ -23,11 +25,32 @@ bool saveImage(FREE_IMAGE_FORMAT format, FIBITMAP* image, const char* path,
                Durability durability = Durability::Ordinary,
                OpaqueAlpha alpha = OpaqueAlpha::Dropped);
 
-// The content saveImage writes, encoded into the empty file open at
-// `descriptor`; false when the encoder refused the image or a write failed.
-// Safe to call from several threads at once for separate images.
-bool encodeImageInto(int descriptor, FREE_IMAGE_FORMAT format, FIBITMAP* image,
-                     OpaqueAlpha alpha = OpaqueAlpha::Dropped);
+// What saveImage writes, encoded before the name it is saved under is known:
+// into an unnamed file in the folder of `nameInFolder` where it takes one, so that the
+// save then only gives it its name, else into memory. Made on any thread,
+// several at once; saved on one thread, in the order the files are to
+// appear. The library's reports of the encode wait for the save.
+class PendingSave {
+ public:
+  PendingSave(const std::string& nameInFolder, FREE_IMAGE_FORMAT format, FIBITMAP* image,
+              OpaqueAlpha alpha);
+  PendingSave(const PendingSave&) = delete;
+  PendingSave& operator=(const PendingSave&) = delete;
+
+  // False when the encoder refused the image or a write failed: the image is
+  // then to be saved by saveImage, as if no attempt had been made.
+  bool encoded() const { return encoded_; }
+
+  // Prints the encode's reports and saves the file under `path`, a name in
+  // the same folder, as saveImage would save it; false as saveImage would be.
+  bool saveAs(const std::string& path);
+
+ private:
+  Replacement file_;
+  Bytes memory_;  // the content, where the folder took no unnamed file
+  HeldReports reports_;
+  bool encoded_ = false;
+};
 
 // Writes a file whose content `writeContent` puts into the descriptor it is
 // given (false when it could not), the way every file of the tool is saved:

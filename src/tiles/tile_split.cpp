@@ -1,25 +1,24 @@
 #include "tiles/tile_split.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "cli/messages.h"
-#include "image/files/write_all.h"
-#include "image/formats/byte_source.h"
+#include "image/held_reports.h"
 #include "image/input_file.h"
-#include "image/library/library_messages.h"
 #include "image/load.h"
 #include "image/ownership.h"
+#include "image/sandbox_entry.h"
 #include "image/save.h"
-#include "image/sandbox/sandbox.h"
 #include "image/usable_cores.h"
 #include "single/depth.h"
 #include "tiles/blank.h"
@@ -46,15 +45,17 @@ struct Split {
   }
 };
 
-bool saveTile(const Split& split, FIBITMAP* tileImage, const std::string& name) {
-  return saveImage(split.source, tileImage, name.c_str(), Durability::Ordinary, OpaqueAlpha::Kept);
-}
-
-// One core: each cell copied, tested and saved in turn.
-void splitOnOneCore(const Split& split, ImagePtr& grid) {
-  // Blank cells take no number: it counts the files written so far.
+// Where a split stands: the next cell to handle and the number of the next
+// tile to write (blank cells take no number).
+struct Position {
+  std::uint64_t cell = 0;
   std::uint64_t tileNumber = 0;
-  for (std::uint64_t index = 0; index < split.cellCount(); ++index) {
+};
+
+// One core: each cell copied, tested and saved in turn, from `from` on.
+void splitOnOneCore(const Split& split, ImagePtr& grid, const Position from) {
+  std::uint64_t tileNumber = from.tileNumber;
+  for (std::uint64_t index = from.cell; index < split.cellCount(); ++index) {
     ImagePtr tileImage = copyCell(split.grid, split.tile, split.cellAt(index));
     if (!tileImage) {
       release(grid);
@@ -67,7 +68,8 @@ void splitOnOneCore(const Split& split, ImagePtr& grid) {
       continue;
     }
     const std::string name = buildTileName(split.prefix, tileNumber, split.suffix);
-    if (!saveTile(split, tileImage.get(), name)) {
+    if (!saveImage(split.source, tileImage.get(), name.c_str(), Durability::Ordinary,
+                   OpaqueAlpha::Kept)) {
       release(tileImage, grid);
       fail("Failed to save ", name);
     }
@@ -76,41 +78,50 @@ void splitOnOneCore(const Split& split, ImagePtr& grid) {
   }
 }
 
-// What a worker made of one cell, with the library's reports of its copy
-// and of its encoding kept back for the main thread to print in order.
+// Cells a worker takes at once: few enough to share a small sheet among the
+// cores, enough that the threads seldom wait for each other.
+constexpr std::uint64_t kRunLength = 32;
+
+// The runs that may be made ahead of the main thread: enough to keep every
+// worker busy, few enough that the open files they hold, one a tile, with
+// those of the run being named, stay within half of what the process may
+// hold open. 0 where that leaves no room for one run ahead.
+std::uint64_t runsAhead(unsigned workers) {
+  std::uint64_t runs = std::uint64_t{workers} * 4;
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY) {
+    const std::uint64_t room = files.rlim_cur / 2 / kRunLength;
+    runs = std::min(runs, room > 0 ? room - 1 : 0);
+  }
+  return runs;
+}
+
+// What a worker made of one cell: the tile encoded ahead of its name, with
+// the library's reports of the copy kept back for the main thread to print
+// in order.
 struct CellWork {
   bool copied = false;
   bool blank = false;
-  bool encoded = false;
-  Bytes file;
-  std::vector<std::string> copyReports;
-  std::vector<std::string> encodeReports;
+  HeldReports copyReports;
+  std::unique_ptr<PendingSave> tile;
 };
 
-void printReports(const std::vector<std::string>& reports) {
-  for (const std::string& report : reports) printLibraryMessage(report.c_str());
-}
-
-// The encoded file, read back from the worker's memory file.
-bool readBack(int memory, Bytes& file) {
-  const off_t size = lseek(memory, 0, SEEK_END);
-  if (size < 0) return false;
-  file.resize(static_cast<std::size_t>(size));
-  return DescriptorSource(memory, file.size()).read(0, file.data(), file.size());
-}
-
 // Every core copies, tests and encodes cells, each worker taking the next
-// run of cells in reading order, at most a window ahead of the main thread,
-// which names and writes the tiles in that order: the same files, names,
-// bytes and reports as on one core, and the first cell in order that fails
-// decides the message. The tiles are encoded into memory and written by the
-// main thread through the one save of the tool; a tile whose bytes do not
-// reach its file is encoded again there, so that the failure reads as it
-// always has.
+// run of cells in reading order, at most a window ahead of the main thread.
+// A worker encodes each tile into an unnamed file of the tiles' folder; the
+// main thread gives the files their names in reading order, which costs it
+// a link each: the same files, names, bytes and reports as on one core, and
+// the first cell in order that fails decides the message, with no later tile
+// named. A tile whose encode failed on a worker, which may have met a disk
+// filled by the tiles after it, is where the split goes on on one core, as
+// if nothing after it had been made.
 class ParallelSplit {
  public:
-  ParallelSplit(const Split& split, unsigned workers)
-      : split_(split), window_(std::uint64_t{workers} * 4), slots_(window_) {
+  ParallelSplit(const Split& split, unsigned workers, std::uint64_t window)
+      : split_(split),
+        firstName_(buildTileName(split.prefix, 0, split.suffix)),
+        window_(window),
+        slots_(window_) {
     for (unsigned i = 0; i < workers; ++i) workers_.emplace_back([this] { work(); });
   }
 
@@ -118,7 +129,8 @@ class ParallelSplit {
   ParallelSplit(const ParallelSplit&) = delete;
   ParallelSplit& operator=(const ParallelSplit&) = delete;
 
-  // Waits for the workers to end; for failure paths, before fail().
+  // Waits for the workers to end and drops what they made; for failure
+  // paths, before fail().
   void stop() {
     {
       const std::lock_guard<std::mutex> lock(mutex_);
@@ -128,15 +140,22 @@ class ParallelSplit {
     for (std::thread& worker : workers_) {
       if (worker.joinable()) worker.join();
     }
+    slots_.clear();
   }
 
-  void run(ImagePtr& grid) {
+  // Names the tiles in order; where a worker's encode failed, the position
+  // the split is to go on from on one core, else nothing.
+  std::optional<Position> run(ImagePtr& grid) {
     std::uint64_t tileNumber = 0;
     for (std::uint64_t run = 0; run * kRunLength < split_.cellCount(); ++run) {
       const std::vector<CellWork> cells = takeInOrder(run);
       for (std::size_t i = 0; i < cells.size(); ++i) {
         const CellWork& work = cells[i];
-        printReports(work.copyReports);
+        if (work.tile && !work.tile->encoded()) {
+          stop();
+          return Position{run * kRunLength + i, tileNumber};
+        }
+        work.copyReports.print();
         if (!work.copied) {
           stop();
           release(grid);
@@ -144,7 +163,7 @@ class ParallelSplit {
         }
         if (work.blank) continue;
         const std::string name = buildTileName(split_.prefix, tileNumber, split_.suffix);
-        if (!write(run * kRunLength + i, work, name)) {
+        if (!work.tile->saveAs(name)) {
           stop();
           release(grid);
           fail("Failed to save ", name);
@@ -153,31 +172,15 @@ class ParallelSplit {
       }
     }
     stop();
+    return std::nullopt;
   }
 
  private:
-  // Cells a worker takes at once: few enough to share a small sheet among
-  // the cores, enough that the threads seldom wait for each other.
-  static constexpr std::uint64_t kRunLength = 32;
-
   struct Slot {
     std::uint64_t run = 0;
     bool ready = false;
     std::vector<CellWork> cells;
   };
-
-  bool write(std::uint64_t index, const CellWork& work, const std::string& name) {
-    return saveFile(name.c_str(), [&](int descriptor) {
-      if (work.encoded && writeAll(descriptor, work.file.data(), work.file.size())) {
-        printReports(work.encodeReports);
-        return true;
-      }
-      if (ftruncate(descriptor, 0) != 0 || lseek(descriptor, 0, SEEK_SET) != 0) return false;
-      const ImagePtr tileImage = copyCell(split_.grid, split_.tile, split_.cellAt(index));
-      return tileImage && encodeImageInto(descriptor, split_.source, tileImage.get(),
-                                          OpaqueAlpha::Kept);
-    });
-  }
 
   std::vector<CellWork> takeInOrder(std::uint64_t run) {
     std::unique_lock<std::mutex> lock(mutex_);
@@ -192,7 +195,6 @@ class ParallelSplit {
   }
 
   void work() {
-    const int memory = memfd_create("imbrix-tile", MFD_CLOEXEC);
     for (;;) {
       std::uint64_t run = 0;
       {
@@ -204,8 +206,9 @@ class ParallelSplit {
       std::vector<CellWork> cells;
       const std::uint64_t end = std::min((run + 1) * kRunLength, split_.cellCount());
       for (std::uint64_t index = run * kRunLength; index < end; ++index) {
-        cells.push_back(make(index, memory));
-        if (!cells.back().copied) break;
+        cells.push_back(make(index));
+        const CellWork& made = cells.back();
+        if (!made.copied || (made.tile && !made.tile->encoded())) break;
       }
       {
         const std::lock_guard<std::mutex> lock(mutex_);
@@ -216,28 +219,26 @@ class ParallelSplit {
       }
       done_.notify_one();  // only the main thread waits for a run
     }
-    if (memory >= 0) close(memory);
   }
 
-  CellWork make(std::uint64_t index, int memory) const {
+  CellWork make(std::uint64_t index) const {
     CellWork work;
-    LibraryMessageHold copyHold;
-    ImagePtr tileImage = copyCell(split_.grid, split_.tile, split_.cellAt(index));
-    work.copyReports = copyHold.take();
+    ImagePtr tileImage;
+    work.copyReports = HeldReports(
+        [&] { tileImage = copyCell(split_.grid, split_.tile, split_.cellAt(index)); });
     work.copied = tileImage != nullptr;
     if (!work.copied) return work;
     work.blank = isBlankImage(tileImage.get());
-    if (work.blank || memory < 0) return work;
-    LibraryMessageHold encodeHold;
-    work.encoded = ftruncate(memory, 0) == 0 && lseek(memory, 0, SEEK_SET) == 0 &&
-                   encodeImageInto(memory, split_.source, tileImage.get(), OpaqueAlpha::Kept) &&
-                   readBack(memory, work.file);
-    work.encodeReports = encodeHold.take();
+    if (!work.blank) {
+      work.tile = std::make_unique<PendingSave>(firstName_, split_.source, tileImage.get(),
+                                                OpaqueAlpha::Kept);
+    }
     return work;
   }
 
   const Split& split_;
-  const std::uint64_t window_;  // runs
+  const std::string firstName_;  // names the folder of every tile
+  const std::uint64_t window_;   // runs
   std::vector<Slot> slots_;
   std::vector<std::thread> workers_;
   std::mutex mutex_;
@@ -266,11 +267,11 @@ void splitTiles(FREE_IMAGE_FORMAT source, int tileWidth, int tileHeight, const c
                     prefix,
                     suffix};
   const unsigned cores = usableCores();
-  if (cores == 1 || split.cellCount() < 2) {
-    splitOnOneCore(split, grid);
-  } else {
-    ParallelSplit(split, cores).run(grid);
-  }
+  const std::uint64_t window = cores > 1 && split.cellCount() > 1 ? runsAhead(cores) : 0;
+  // From the first cell, or from the one whose encode failed on a worker.
+  std::optional<Position> onOneCore = Position{};
+  if (window > 0) onOneCore = ParallelSplit(split, cores, window).run(grid);
+  if (onOneCore) splitOnOneCore(split, grid, *onOneCore);
   release(grid);
 }
 

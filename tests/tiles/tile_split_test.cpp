@@ -8,6 +8,7 @@
 
 #include "support/format_names.h"
 #include "support/images.h"
+#include "support/png_file.h"
 #include "support/run.h"
 #include "support/temp_dir.h"
 #include "tiles/sheets.h"
@@ -197,6 +198,78 @@ TEST(TileSplit, EveryCoreWritesWhatOneCoreWritesAndStopsAtTheFirstFailure) {
   EXPECT_EQ(failing.entries().size(), 1u + 701u);
   EXPECT_EQ(failing.entries().count("t699.png"), 1u);
   EXPECT_EQ(failing.entries().count("t701.png"), 0u);
+}
+
+// A tile whose file cannot be written in full (a file-size limit stands for a
+// disk that fills up) while later cells fit: a run on every core fails at the
+// same tile as a run on one core, with the same output, the tiles before it
+// written and none after, although a later tile that fails too was encoded
+// first.
+TEST(TileSplit, EveryCoreFailsAtTheFirstTileThatDoesNotFitAsOneCoreDoes) {
+  const ImagePtr sheet = makeImage(256, 256, 32);  // 256 flat cells of 16 x 16
+  for (unsigned y = 0; y < 256; ++y) {
+    for (unsigned x = 0; x < 256; ++x) setPixel(sheet.get(), x, y, {1, 2, 3, 255});
+  }
+  const ImagePtr noise = noiseImage(16, 32);
+  for (const unsigned cell : {200u, 90u}) {
+    FreeImage_Paste(sheet.get(), noise.get(), static_cast<int>(cell % 16 * 16),
+                    static_cast<int>(cell / 16 * 16), 256);
+  }
+  const std::vector<std::string> split = {"-fpng", "-t", "-w16", "-h16", "sheet.png", "t", ".png"};
+  std::vector<std::string> onOneCore = {"taskset", "-c", "0", IMBRIX_BINARY};
+  onOneCore.insert(onOneCore.end(), split.begin(), split.end());
+  const RunLimits noisyTilesDoNotFit{600};
+  TempDir one;
+  TempDir every;
+  for (const TempDir* dir : {&one, &every}) writeFile(dir->file("sheet.png"), rgbaPng(sheet.get()));
+  const RunResult oneRun = runProgram(onOneCore, one.path(), noisyTilesDoNotFit);
+  const RunResult everyRun = runImbrix(split, every.path(), noisyTilesDoNotFit);
+  EXPECT_EQ(oneRun.exitCode, 2);
+  EXPECT_EQ(everyRun.exitCode, 2);
+  EXPECT_NE(oneRun.out.find("Error: Failed to save t90.png\n"), std::string::npos) << oneRun.out;
+  EXPECT_EQ(everyRun.out, oneRun.out);
+  ASSERT_EQ(every.entries(), one.entries());
+  EXPECT_EQ(every.entries().size(), 1u + 90u);
+  for (const std::string& name : one.entries()) {
+    EXPECT_EQ(readFile(every.file(name)), readFile(one.file(name))) << name;
+  }
+}
+
+// Opaque tiles of a 32-bit sheet are RGBA files, which the library's writer
+// alone would store as RGB, and carry what it writes of the sheet's
+// properties: resolution, background colour, comments.
+TEST(TileSplit, OpaqueTilesOfAThirtyTwoBitSheetKeepItsAlphaAndProperties) {
+  TempDir dir;
+  runChecked({"/usr/bin/convert", "-size", "8x4", "gradient:#336699-#993366", "-alpha", "opaque",
+              "-density", "96", "-units", "PixelsPerInch", "-background", "#102030", "-set",
+              "comment", "sprites", "-define", "png:include-chunk=bKGD,pHYs,tEXt",
+              "PNG32:sheet.png"},
+             dir.path());
+  const ImagePtr sheet = loadBack(FIF_PNG, dir.file("sheet.png"));
+  ASSERT_TRUE(sheet);
+  ASSERT_EQ(FreeImage_GetBPP(sheet.get()), 32u);
+
+  const RunResult run =
+      runImbrix({"-fpng", "-t", "-w4", "-h4", "sheet.png", "t", ".png"}, dir.path());
+  ASSERT_EQ(run.exitCode, 0) << run.out;
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(dir.entries(), (std::set<std::string>{"sheet.png", "t0.png", "t1.png"}));
+  for (unsigned n = 0; n < 2; ++n) {
+    const std::string name = "t" + std::to_string(n) + ".png";
+    const std::string file = readFile(dir.file(name));
+    ASSERT_GT(file.size(), 26u);
+    EXPECT_EQ(file[25], 6) << name << ": colour type RGBA";
+    expectTile(dir, FIF_PNG, name, sheet.get(), 4, 4, {n, 0});
+    const ImagePtr tile = loadBack(FIF_PNG, dir.file(name));
+    EXPECT_EQ(FreeImage_GetDotsPerMeterX(tile.get()), FreeImage_GetDotsPerMeterX(sheet.get()));
+    RGBQUAD background{};
+    ASSERT_TRUE(FreeImage_GetBackgroundColor(tile.get(), &background)) << name;
+    EXPECT_EQ(background.rgbRed, 0x10);
+    EXPECT_EQ(background.rgbBlue, 0x30);
+    FITAG* comment = nullptr;
+    ASSERT_TRUE(FreeImage_GetMetadata(FIMD_COMMENTS, tile.get(), "comment", &comment)) << name;
+    EXPECT_STREQ(static_cast<const char*>(FreeImage_GetTagValue(comment)), "sprites");
+  }
 }
 
 TEST(TileSplit, GridThatCannotBeLoaded) {

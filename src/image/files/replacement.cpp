@@ -130,6 +130,12 @@ Replacement::Replacement(const char* path, Durability durability)
   descriptor_ = memfd_create("imbrix", MFD_CLOEXEC);
 }
 
+Replacement::Replacement(Unnamed, const std::string& folder, Durability durability)
+    : durability_(durability) {
+  descriptor_ = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+  inTargetFolder_ = descriptor_ >= 0;
+}
+
 Replacement::~Replacement() { discard(); }
 
 // Every file the tool writes reaches its name here, and only once it is
@@ -138,6 +144,11 @@ bool Replacement::commit() {
   const bool committed = putInPlace();
   if (committed) noteFileWritten(path_);
   return committed;
+}
+
+bool Replacement::commitAs(const std::string& path) {
+  path_ = path;
+  return commit();
 }
 
 bool Replacement::putInPlace() {

@@ -6,6 +6,9 @@
 
 namespace imbrix {
 
+// Marks the constructor of a replacement begun before its target is named.
+struct Unnamed {};
+
 enum class Durability {
   Ordinary,  // the system writes the file out in its own time
   Synced,    // on disk before it takes the target's place, and the folder after
@@ -28,6 +31,11 @@ enum class Durability {
 class Replacement {
  public:
   explicit Replacement(const char* path, Durability durability = Durability::Ordinary);
+  // A replacement begun before its target has a name, as one of many made at
+  // once on several threads: an unnamed file in `folder` and nothing else,
+  // so that it touches no shared state; not created() where the folder takes
+  // none. commitAs() then names it, on one thread.
+  Replacement(Unnamed, const std::string& folder, Durability durability = Durability::Ordinary);
   ~Replacement();
   Replacement(const Replacement&) = delete;
   Replacement& operator=(const Replacement&) = delete;
@@ -41,6 +49,8 @@ class Replacement {
   // Puts the new content in the target's place; false when it could not,
   // with the target as it was unless an in-place write failed half-way.
   bool commit();
+  // commit() to `path`, a name in the folder the replacement was begun in.
+  bool commitAs(const std::string& path);
   // True after a failed commit() that could not open or create the target,
   // the failure a direct write would have met.
   bool targetRefused() const { return targetRefused_; }

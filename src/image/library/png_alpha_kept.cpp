@@ -1,8 +1,6 @@
 #include "image/library/png_alpha_kept.h"
 
 #include <png.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <csetjmp>
 #include <cstdint>
@@ -11,7 +9,6 @@
 #include <vector>
 
 #include "image/library/library_messages.h"
-#include "image/files/write_all.h"
 #include "image/formats/byte_source.h"
 #include "image/formats/png_signature.h"
 
@@ -53,16 +50,6 @@ std::optional<std::vector<Chunk>> chunksOf(const Bytes& file) {
   return chunks;
 }
 
-std::optional<Bytes> contentOf(int descriptor) {
-  struct stat info;
-  if (fstat(descriptor, &info) != 0 || info.st_size < 0) return std::nullopt;
-  Bytes content(static_cast<std::size_t>(info.st_size));
-  if (!DescriptorSource(descriptor, content.size()).read(0, content.data(), content.size())) {
-    return std::nullopt;
-  }
-  return content;
-}
-
 void onPngError(png_structp png, png_const_charp message) {
   printLibraryMessage(message);
   png_longjmp(png, 1);
@@ -89,11 +76,11 @@ void writeChunks(png_structp png, const std::vector<Chunk>& chunks) {
   for (const Chunk& chunk : chunks) png_write_chunk(png, chunk.type, chunk.data, chunk.length);
 }
 
-// The RGBA stream: IHDR as the writer's but for the colour type, then the
-// writer's chunks that came before its image data, the rows, and those that
+// The RGBA stream: IHDR as the writer's but for the size and the colour
+// type, then the writer's chunks that came before its image data, the rows, and those that
 // came after. Nothing is built between setjmp and the end but through
 // pointers, as longjmp asks.
-bool writeRgba(const Chunk& header, const std::vector<Chunk>& before,
+bool writeRgba(png_uint_32 width, png_uint_32 height, const Chunk& header, const std::vector<Chunk>& before,
                const std::vector<Chunk>& after, const std::vector<png_bytep>& rows, Bytes& out) {
   png_structp png =
       png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, onPngError, onPngWarning);
@@ -104,7 +91,7 @@ bool writeRgba(const Chunk& header, const std::vector<Chunk>& before,
     return false;
   }
   png_set_write_fn(png, &out, onPngWrite, onPngFlush);
-  png_set_IHDR(png, info, bigEndian32(header.data), bigEndian32(header.data + 4), 8,
+  png_set_IHDR(png, info, width, height, 8,
                PNG_COLOR_TYPE_RGB_ALPHA, header.data[12], PNG_COMPRESSION_TYPE_BASE,
                PNG_FILTER_TYPE_BASE);
   png_write_info(png, info);
@@ -119,20 +106,14 @@ bool writeRgba(const Chunk& header, const std::vector<Chunk>& before,
 
 }  // namespace
 
-bool keepOpaqueAlpha(int descriptor, FIBITMAP* image) {
-  if (FreeImage_GetBPP(image) != 32 || FreeImage_GetImageType(image) != FIT_BITMAP) return true;
-  // The colour type alone, read first: the file of an image that kept its
-  // alpha is not read back.
-  constexpr std::uint64_t kColourTypeAt = sizeof kPngSignature + 8 + 9;  // in IHDR's data
-  std::uint8_t colourType = 0;
-  if (!DescriptorSource(descriptor).read(kColourTypeAt, &colourType, 1)) return false;
-  if (colourType != PNG_COLOR_TYPE_RGB) return true;
-  const std::optional<Bytes> written = contentOf(descriptor);
-  if (!written) return false;
-  const std::optional<std::vector<Chunk>> chunks = chunksOf(*written);
-  if (!chunks) return false;
-  const Chunk& header = chunks->front();
+bool writerDropsAlpha(FIBITMAP* image) {
+  return FreeImage_GetBPP(image) == 32 && FreeImage_GetImageType(image) == FIT_BITMAP &&
+         FreeImage_GetColorType(image) == FIC_RGB;
+}
 
+bool writeAlphaKept(FIBITMAP* image, const Bytes& writerFile, Bytes& out) {
+  const std::optional<std::vector<Chunk>> chunks = chunksOf(writerFile);
+  if (!chunks) return false;
   std::vector<Chunk> before;
   std::vector<Chunk> after;
   bool pastImageData = false;
@@ -148,10 +129,7 @@ bool keepOpaqueAlpha(int descriptor, FIBITMAP* image) {
   for (unsigned y = 0; y < height; ++y) {
     rows[y] = FreeImage_GetScanLine(image, static_cast<int>(height - 1 - y));
   }
-
-  Bytes rgba;
-  if (!writeRgba(header, before, after, rows, rgba)) return false;
-  return ftruncate(descriptor, 0) == 0 && writeAllAt(descriptor, rgba.data(), rgba.size(), 0);
+  return writeRgba(FreeImage_GetWidth(image), height, chunks->front(), before, after, rows, out);
 }
 
 }  // namespace imbrix
