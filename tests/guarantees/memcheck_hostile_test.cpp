@@ -5,7 +5,8 @@
 // format and one other operation, a different one from file to file; with
 // IMBRIX_MEMCHECK_HOSTILE set, each goes through every operation, and so do
 // the damaged variants of a valid file of each format (cut short, a header
-// byte inverted), some two thousand runs.
+// byte inverted). The reading tests' files join the set under the same
+// label (tests/CMakeLists.txt).
 #include <gtest/gtest.h>
 
 #include <cctype>
