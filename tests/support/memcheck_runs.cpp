@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <iterator>
+#include <thread>
 
 #include "support/format_names.h"
 #include "support/run.h"
@@ -54,17 +55,30 @@ std::vector<std::vector<std::string>> memcheckedOperations(FREE_IMAGE_FORMAT for
 
 void expectNoMemoryError(const HostileFile& file,
                          const std::vector<std::vector<std::string>>& operations) {
-  for (const std::vector<std::string>& arguments : operations) {
-    SCOPED_TRACE(std::string(file.name) + " " + arguments[1]);
-    TempDir dir;
-    writeHostileFile(dir.file("in"), file);
-    std::vector<std::string> command = {"valgrind", "-q", "--error-exitcode=99", IMBRIX_BINARY};
-    command.insert(command.end(), arguments.begin(), arguments.end());
-    const RunResult run = runProgram(command, dir.path(), RunLimits{-1, 300});
-    EXPECT_TRUE(run.exitCode == 0 || run.exitCode == 2)
-        << "exit " << run.exitCode << "\n"
-        << run.out << run.err;
-    EXPECT_EQ(withoutValgrindNotes(run.err), "");
+  // A few runs at once: each is one single-threaded valgrind, and a file of
+  // the whole set goes through a dozen.
+  constexpr std::size_t kAtOnce = 4;
+  std::vector<RunResult> runs(operations.size());
+  for (std::size_t first = 0; first < operations.size(); first += kAtOnce) {
+    std::vector<std::thread> workers;
+    for (std::size_t i = first; i < std::min(first + kAtOnce, operations.size()); ++i) {
+      workers.emplace_back([&, i] {
+        TempDir dir;
+        writeHostileFile(dir.file("in"), file);
+        std::vector<std::string> command = {"valgrind", "-q", "--error-exitcode=99",
+                                            IMBRIX_BINARY};
+        command.insert(command.end(), operations[i].begin(), operations[i].end());
+        runs[i] = runProgram(command, dir.path(), RunLimits{-1, 600});
+      });
+    }
+    for (std::thread& worker : workers) worker.join();
+  }
+  for (std::size_t i = 0; i < operations.size(); ++i) {
+    SCOPED_TRACE(std::string(file.name) + " " + operations[i][1]);
+    EXPECT_TRUE(runs[i].exitCode == 0 || runs[i].exitCode == 2)
+        << "exit " << runs[i].exitCode << "\n"
+        << runs[i].out << runs[i].err;
+    EXPECT_EQ(withoutValgrindNotes(runs[i].err), "");
   }
 }
 

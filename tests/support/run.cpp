@@ -165,7 +165,9 @@ RunResult runProgram(const std::vector<std::string>& command, const std::string&
 
   int outPipe[2];
   int errPipe[2];
-  if (pipe(outPipe) != 0 || pipe(errPipe) != 0) std::abort();
+  // Close-on-exec, so that a child started at the same time by another
+  // thread holds no end of these.
+  if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) std::abort();
   const pid_t child = fork();
   if (child == 0) {
     const int nothing = open("/dev/null", O_RDONLY);
