@@ -1,12 +1,12 @@
 // Every hostile file the tests keep, through every operation that reads it,
 // under valgrind's memcheck: no memory error, whether the run ends in exit
 // code 0 or 2. In every suite, each file rebuilt from the library's known
-// faults or found by the fuzzers goes through the conversion to its own
-// format and one other operation, a different one from file to file; with
-// IMBRIX_MEMCHECK_HOSTILE set, each goes through every operation, and so do
-// the damaged variants of a valid file of each format (cut short, a header
-// byte inverted). The reading tests' files join the set under the same
-// label (tests/CMakeLists.txt).
+// faults or found by the fuzzers, and each input kept from their corpora,
+// goes through the conversion to its own format and one other operation, a
+// different one from file to file; with IMBRIX_MEMCHECK_HOSTILE set, each
+// goes through every operation, and so do the damaged variants of a valid
+// file of each format (cut short, a header byte inverted). The reading
+// tests' files join the set under the same label (tests/CMakeLists.txt).
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -17,6 +17,7 @@
 #include "admission/hostile_files.h"
 #include "cli/sanitizers.h"
 #include "support/format_names.h"
+#include "support/fuzz_corpus.h"
 #include "support/images.h"
 #include "support/library_triggers.h"
 #include "support/memcheck_runs.h"
@@ -34,6 +35,8 @@ std::vector<HostileFile> keptHostileFiles() {
     const FREE_IMAGE_FORMAT format = trigger.arguments[0] == "-ftif" ? FIF_TIFF : FIF_TARGA;
     files.push_back({trigger.name, format, triggerFile(trigger)});
   }
+  const std::vector<HostileFile>& corpus = keptFuzzCorpus();
+  files.insert(files.end(), corpus.begin(), corpus.end());
   return files;
 }
 
