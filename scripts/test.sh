@@ -23,7 +23,8 @@ bash tests/fuzz/smoke.sh || status=1
 [ -f build-asan/CMakeCache.txt ] || quietly "Configuring build-asan/..." cmake --preset asan
 cmake --build --preset asan --parallel "$jobs"
 # The asan test preset leaves out the tests labelled gigabyte and
-# through-batch (tests/CMakeLists.txt says why).
+# through-batch (tests/CMakeLists.txt says why), and memcheck-hostile, as
+# valgrind does not run sanitized binaries.
 ctest --preset asan --output-on-failure --parallel "$jobs" </dev/null || status=1
 
 if [ "$status" -eq 0 ]; then

@@ -25,3 +25,10 @@ made=$build/made-elsewhere
 rm -rf "$made"
 /usr/bin/python3 "$here/producer_seeds.py" "$made" >/dev/null
 "$build/make_seeds" "$corpora" "$made"
+# And the inputs kept from earlier campaigns, which reach what the seeds do not.
+shopt -s nullglob
+for kept in "$here"/corpus/*/; do
+  target=$(basename "$kept")
+  mkdir -p "$corpora/$target"
+  cp "$kept"* "$corpora/$target/"
+done

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
 #include <string>
 
@@ -19,8 +20,10 @@
 namespace imbrix::test {
 namespace {
 
-// Each kept trigger run as its target's operation would run it.
-// Standard error stays empty: the library's abort texts do not reach it.
+// Each kept trigger run as its target's operation would run it: a refusal
+// or a contained crash leaves nothing behind, a file the tool now reads
+// converts quietly. Standard error stays empty: the library's abort texts do
+// not reach it.
 TEST(FaultContainment, KeptTriggersEndWithTheToolsOwnLineAndNothingLeftBehind) {
   if (underAddressSanitizer()) GTEST_SKIP() << "under the sanitizers a fault is theirs to report";
   for (const LibraryTrigger& trigger : keptLibraryTriggers()) {
@@ -29,14 +32,32 @@ TEST(FaultContainment, KeptTriggersEndWithTheToolsOwnLineAndNothingLeftBehind) {
     const std::string input = trigger.arguments[2];
     writeFile(dir.file(input), triggerFile(trigger));
     const RunResult run = runImbrix(trigger.arguments, dir.path());
+    EXPECT_EQ(run.err, "");
+    if (trigger.lastLine == nullptr) {
+      EXPECT_EQ(run.exitCode, 0);
+      EXPECT_EQ(run.out, "");
+      EXPECT_EQ(dir.entries(), (std::set<std::string>{input, trigger.arguments[3]}));
+      continue;
+    }
     EXPECT_EQ(run.exitCode, 2);
     ASSERT_FALSE(run.out.empty());
     const std::string lastLine = std::string(trigger.lastLine) + "\n";
     EXPECT_EQ(run.out.substr(run.out.size() - std::min(run.out.size(), lastLine.size())), lastLine)
         << run.out;
-    EXPECT_EQ(run.err, "");
     EXPECT_EQ(dir.entries(), (std::set<std::string>{input}));
   }
+}
+
+// Every input kept from a fuzz campaign is in the list above, so that none
+// is kept without being run.
+TEST(FaultContainment, EveryKeptFuzzInputIsReplayed) {
+  std::set<std::string> replayed;
+  for (const LibraryTrigger& trigger : keptLibraryTriggers()) replayed.insert(trigger.name);
+  std::set<std::string> kept;
+  for (const auto& entry : std::filesystem::directory_iterator(IMBRIX_FUZZ_LIBRARY)) {
+    kept.insert(entry.path().filename().string());
+  }
+  EXPECT_EQ(kept, replayed);
 }
 
 // The sanitizer build is there to find faults: none of them is taken from it.

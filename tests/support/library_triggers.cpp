@@ -39,6 +39,11 @@ std::vector<LibraryTrigger> keptLibraryTriggers() {
        1,
        {"-ftif", "-s", "in.tif", "colour.tif", "alpha.tif"},
        "Error: Failed to load in.tif"},
+      // Colour-mapped run-length files of 100 and 256 entries whose packets
+      // are whole, which the library's decoder took apart across its
+      // buffer's end and read past it; the tool decodes them itself.
+      {"tga-rle-mapped-thin-100.load", 1, {"-ftga", "-ctga", "in.tga", "out.tga"}, nullptr},
+      {"tga-rle-mapped-thin-256.load", 1, {"-ftga", "-ctga", "in.tga", "out.tga"}, nullptr},
   };
 }
 

@@ -6,9 +6,10 @@
 
 namespace imbrix::test {
 
-// An input the fuzzers found to crash the library, kept under
-// tests/fuzz/library/, with the command its target's operation amounts to
-// and the last line that run prints.
+// An input the fuzzers found to crash the library or to reach past its
+// buffers, kept under tests/fuzz/library/, with the command its target's
+// operation amounts to and the last line that run prints: nullptr for a run
+// that now succeeds, printing nothing and writing its output.
 struct LibraryTrigger {
   const char* name;
   std::size_t optionBytes;  // what the fuzz target reads before the file

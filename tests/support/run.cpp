@@ -4,13 +4,21 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
+#include <functional>
+#include <set>
 
+#include "cli/sanitizers.h"
 #include "support/batch_records.h"
+#include "support/format_names.h"
+#include "support/memcheck_runs.h"
+#include "support/temp_dir.h"
+#include "support/valgrind.h"
 
 namespace imbrix::test {
 
@@ -80,10 +88,68 @@ RunResult runAsBatchJob(const std::vector<std::string>& arguments, const std::st
   return result;
 }
 
+// The format a run's -f option names, FIF_UNKNOWN when it names none.
+FREE_IMAGE_FORMAT formatRead(const std::vector<std::string>& arguments) {
+  for (const std::string& argument : arguments) {
+    for (const FormatName& name : kFormatNames) {
+      if (argument == formatOption(name.format)) return name.format;
+    }
+  }
+  return FIF_UNKNOWN;
+}
+
+// Whether the name ends in the extension of another of the five formats: a
+// run's earlier output, named among its arguments, that it will overwrite.
+bool namesAnotherFormat(const std::string& name, FREE_IMAGE_FORMAT format) {
+  const std::string::size_type dot = name.rfind('.');
+  if (dot == std::string::npos) return false;
+  std::string extension = name.substr(dot + 1);
+  if (extension == "tiff") extension = "tif";
+  for (const FormatName& known : kFormatNames) {
+    if (extension == known.extension) return known.format != format;
+  }
+  return false;
+}
+
+// Under IMBRIX_MEMCHECK_INPUTS the files a test hands the tool go through
+// the hostile set's runs under memcheck before the run itself, each the
+// first time this process sees its bytes: so the reading tests' files, made
+// by other software or laid out oddly, are checked as the kept hostile files
+// are. With IMBRIX_MEMCHECK_HOSTILE every such file goes through every
+// operation; without, each test's first file goes through one, a different
+// one from file to file.
+void memcheckNewInputs(const std::vector<std::string>& arguments, const std::string& directory) {
+  static const bool wanted = std::getenv("IMBRIX_MEMCHECK_INPUTS") != nullptr &&
+                             !underAddressSanitizer() && haveValgrind();
+  if (!wanted) return;
+  const FREE_IMAGE_FORMAT format = formatRead(arguments);
+  if (format == FIF_UNKNOWN) return;
+  static std::set<std::size_t> seen;
+  static std::set<std::string> testsChecked;
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  const std::string testName =
+      test == nullptr ? "" : std::string(test->test_suite_name()) + "." + test->name();
+  for (const std::string& argument : arguments) {
+    if (!wholeHostileSetAsked() && testsChecked.count(testName) != 0) return;
+    if (argument.empty() || argument[0] == '-' || namesAnotherFormat(argument, format)) continue;
+    const std::string path = argument[0] == '/' ? argument : directory + "/" + argument;
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) continue;
+    const std::string bytes = readFile(path);
+    const std::size_t key = std::hash<std::string>{}(bytes);
+    if (!seen.insert(key).second) continue;
+    testsChecked.insert(testName);
+    std::vector<std::vector<std::string>> operations = operationsOn(format);
+    if (!wholeHostileSetAsked()) operations = {operations.at(key % operations.size())};
+    expectNoMemoryError({argument.c_str(), format, bytes}, operations);
+  }
+}
+
 }  // namespace
 
 RunResult runImbrix(const std::vector<std::string>& arguments, const std::string& directory,
                     const RunLimits& limits, const std::function<void(pid_t)>& whileRunning) {
+  memcheckNewInputs(arguments, directory);
   if (goesThroughBatch(arguments, whileRunning)) return runAsBatchJob(arguments, directory, limits);
   std::vector<std::string> command{IMBRIX_BINARY};
   command.insert(command.end(), arguments.begin(), arguments.end());
@@ -99,7 +165,9 @@ RunResult runProgram(const std::vector<std::string>& command, const std::string&
 
   int outPipe[2];
   int errPipe[2];
-  if (pipe(outPipe) != 0 || pipe(errPipe) != 0) std::abort();
+  // Close-on-exec, so that a child started at the same time by another
+  // thread holds no end of these.
+  if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) std::abort();
   const pid_t child = fork();
   if (child == 0) {
     const int nothing = open("/dev/null", O_RDONLY);

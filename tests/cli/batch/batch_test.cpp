@@ -101,8 +101,11 @@ TEST(Batch, KeptLibraryTriggersEndAsTheirSeparateRunsDo) {
   const std::vector<LibraryTrigger> triggers = keptLibraryTriggers();
   Jobs jobs;
   for (size_t i = 0; i < triggers.size(); ++i) {
+    // Each job's files named apart, a -m job's extension as it stands.
     std::vector<std::string> job = triggers[i].arguments;
-    job[2] = std::to_string(i) + "-" + job[2];
+    for (size_t name = 2; name < job.size(); ++name) {
+      if (job[name][0] != '.') job[name] = std::to_string(i) + "-" + job[name];
+    }
     jobs.push_back(job);
   }
   const Prepare prepare = [&](const TempDir& dir) {
@@ -114,6 +117,11 @@ TEST(Batch, KeptLibraryTriggersEndAsTheirSeparateRunsDo) {
   ASSERT_EQ(records.size(), triggers.size());
   for (size_t i = 0; i < triggers.size(); ++i) {
     SCOPED_TRACE(triggers[i].name);
+    if (triggers[i].lastLine == nullptr) {
+      EXPECT_EQ(records[i].exitCode, 0);
+      EXPECT_TRUE(records[i].output.empty());
+      continue;
+    }
     EXPECT_EQ(records[i].exitCode, 2);
     ASSERT_FALSE(records[i].output.empty());
     const std::string lastLine = triggers[i].lastLine;
