@@ -103,6 +103,16 @@ class BandDeflate::Deflater {
     return ended;
   }
 
+  // feed() and end() of a band whose bytes are all there, in the same steps,
+  // none of them copied.
+  bool whole(const unsigned char* data, size_t size, bool last, Piece& output) {
+    const size_t steps = size / kStep * kStep;
+    for (size_t at = 0; at < steps; at += kStep) {
+      if (!step(data + at, kStep, Z_NO_FLUSH, output)) return false;
+    }
+    return step(data + steps, size - steps, last ? Z_FINISH : Z_SYNC_FLUSH, output);
+  }
+
  private:
   bool step(const unsigned char* data, size_t size, int flush, Piece& output) {
     stream_.next_in = const_cast<Bytef*>(data);
@@ -146,8 +156,7 @@ struct BandDeflate::Band {
   bool deflate(Deflater& deflater) {
     try {
       output.clear();
-      if (!deflater.begin(dictionary) || !deflater.feed(input.data(), input.size(), output) ||
-          !deflater.end(last, output)) {
+      if (!deflater.begin(dictionary) || !deflater.whole(input.data(), input.size(), last, output)) {
         return false;
       }
       adler = adlerOf(adlerOf(0, nullptr, 0), input.data(), input.size());
@@ -252,6 +261,9 @@ bool BandDeflate::beginBand() {
   if (copy) {
     band.dictionary = window_;
     band.input.reserve(bandSize_);
+    // The room the worker's deflate will likely take, taken here so that the
+    // band's buffers stay where they were first made, band after band.
+    band.output.reserve(expectedDeflated_ + expectedDeflated_ / 4 + 2 * kStep);
     return true;
   }
   if (band.first) band.output.assign(std::begin(kZlibHeader), std::end(kZlibHeader));
@@ -270,6 +282,9 @@ bool BandDeflate::endBand(bool last) {
     band->state = Band::State::Deflated;
     unwritten_.push_back(std::move(band));
   }
+  // Every band after the first goes to the workers: the caller's deflater
+  // gives its memory to their copies.
+  if (copiesAtOnce_ > 0 && !callerHelps_) own_.reset();
   return writeFinished(false);
 }
 
@@ -283,6 +298,7 @@ void BandDeflate::sizeBands(size_t deflatedSoFar) {
     const size_t wanted = sizes_.smallest * sizes_.deflated / deflated;
     bandSize_ = std::min(std::max(wanted, sizes_.smallest), kLargestBand);
   }
+  expectedDeflated_ = bandSize_ * deflatedSoFar / sizes_.smallest;
   const size_t fit = sizes_.buffered / (bandSize_ + kWindow);
   startWorkers(std::min<size_t>(threads_, fit));
   copiesAtOnce_ = workers_.size();

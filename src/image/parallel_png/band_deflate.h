@@ -76,6 +76,7 @@ class BandDeflate {
   const unsigned threads_;
   bool failed_ = false;
   size_t bandSize_;           // of the bands after the first
+  size_t expectedDeflated_ = 0;  // by a band after the first
   size_t copiesAtOnce_ = 0;   // bands copied for the workers and not yet written, at most
   bool callerHelps_ = false;  // deflates a band itself while every copy is taken
   std::unique_ptr<Deflater> own_;  // the caller's, for the bands it deflates
