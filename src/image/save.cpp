@@ -227,8 +227,8 @@ constexpr size_t kBandedPngBytes = size_t{4} << 20;
 // The copies for the workers take a sixteenth of the image's own memory, or
 // 2 MiB.
 BandSizes pngBands(FIBITMAP* image) {
-  constexpr size_t kSmallest = size_t{128} << 10;
-  constexpr size_t kDeflated = size_t{64} << 10;
+  constexpr size_t kSmallest = size_t{64} << 10;
+  constexpr size_t kDeflated = size_t{32} << 10;
   constexpr size_t kLeastBuffered = size_t{2} << 20;
   return {kSmallest, kDeflated, std::max(kLeastBuffered, pixelBytes(image) / 16)};
 }

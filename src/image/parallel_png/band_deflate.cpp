@@ -18,7 +18,7 @@ constexpr size_t kWindow = size_t{1} << MAX_WBITS;
 constexpr unsigned char kZlibHeader[] = {0x78, 0x9c};
 constexpr size_t kLargestBand = size_t{64} << 20;
 // The bytes a deflater is given at a time.
-constexpr size_t kStep = size_t{32} << 10;
+constexpr size_t kStep = size_t{16} << 10;
 
 // Asynchronous signals go to the thread that started the workers, which holds
 // back the interrupts while it writes a file and removes its temporary file
@@ -306,24 +306,27 @@ void BandDeflate::sizeBands(size_t deflatedSoFar) {
 }
 
 // A worker that cannot be started leaves its bands to the others, and with
-// none started the caller's thread deflates them.
+// none started the caller's thread deflates them. The workers' deflaters are
+// made here, as the bands' buffers are: a thread that allocates nothing gets
+// no heap of its own, whose unused room would count in the run's memory.
 void BandDeflate::startWorkers(size_t count) {
   const SignalsBlocked blocked;
   try {
+    deflaters_.reserve(count);
     workers_.reserve(count);
-    for (size_t i = 0; i < count; ++i) workers_.emplace_back([this] { work(); });
+    for (size_t i = 0; i < count; ++i) {
+      auto deflater = std::make_unique<Deflater>(strategy_);
+      if (!deflater->ready()) break;
+      deflaters_.push_back(std::move(deflater));
+      Deflater* own = deflaters_.back().get();
+      workers_.emplace_back([this, own] { work(*own); });
+    }
   } catch (const std::system_error&) {
   } catch (const std::bad_alloc&) {
   }
 }
 
-void BandDeflate::work() {
-  std::unique_ptr<Deflater> deflater;
-  try {
-    deflater = std::make_unique<Deflater>(strategy_);
-  } catch (const std::bad_alloc&) {
-  }
-  const bool ready = deflater && deflater->ready();
+void BandDeflate::work(Deflater& deflater) {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     queued_.wait(lock, [this] { return stopping_ || !waiting_.empty(); });
@@ -331,7 +334,7 @@ void BandDeflate::work() {
     Band* band = waiting_.front();
     waiting_.pop_front();
     lock.unlock();
-    const bool deflated = ready && band->deflate(*deflater);
+    const bool deflated = band->deflate(deflater);
     lock.lock();
     band->state = deflated ? Band::State::Deflated : Band::State::Failed;
     deflated_.notify_all();

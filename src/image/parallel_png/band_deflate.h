@@ -59,7 +59,7 @@ class BandDeflate {
   struct Band;
   class Deflater;
 
-  void work();
+  void work(Deflater& deflater);
   bool beginBand();
   bool endBand(bool last);
   void sizeBands(size_t deflatedSoFar);
@@ -96,6 +96,7 @@ class BandDeflate {
   size_t copiesUnwritten_ = 0;
   std::deque<Band*> waiting_;                    // not yet taken by a worker
   std::vector<std::unique_ptr<Band>> spare_;     // written, kept for their buffers
+  std::vector<std::unique_ptr<Deflater>> deflaters_;  // the workers', one each
   std::vector<std::thread> workers_;
 };
 
