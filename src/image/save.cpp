@@ -220,12 +220,13 @@ size_t pixelBytes(FIBITMAP* image) {
 // second pass over the rows costs more than the threads gain.
 constexpr size_t kBandedPngBytes = size_t{4} << 20;
 
-// Bands of 128 KiB of filtered rows at least, so that every core gets bands
-// on images of a few megabytes, and of 64 KiB deflated, so that the few dozen
-// bytes each band costs stay under a thousandth of the file (the library's
-// writer spends 12 bytes on each 8 KiB chunk, which one chunk a band saves).
-// The copies for the workers take a sixteenth of the image's own memory, or
-// 2 MiB.
+// Bands of 64 KiB of filtered rows at least, so that every core gets bands
+// on images of a few megabytes and the copies in flight take little memory,
+// and of 32 KiB deflated, so that the few dozen bytes each band costs stay
+// about a thousandth of the file, under what the library's writer spends on
+// its chunks of 8 KiB (12 bytes each), which one chunk a band saves. The
+// copies for the workers take a sixteenth of the image's own memory at most,
+// or 2 MiB.
 BandSizes pngBands(FIBITMAP* image) {
   constexpr size_t kSmallest = size_t{64} << 10;
   constexpr size_t kDeflated = size_t{32} << 10;
