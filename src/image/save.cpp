@@ -251,27 +251,39 @@ ImagePtr imageTheWriterTakes(FREE_IMAGE_FORMAT format, FIBITMAP* image) {
   return opaque;
 }
 
-// Bands of 256 KiB of filtered rows at least, so that every core gets bands
-// on images of a few megabytes and those waiting for a worker hold little
-// memory, and of 128 KiB deflated, so that the few dozen bytes each band
-// costs stay under a thousandth of the file.
-constexpr BandSizes kPngBands{size_t{256} << 10, size_t{128} << 10};
-// The pixel bytes from which a PNG is deflated in bands: below them the
-// threads and the second pass over the rows cost more than they gain.
-constexpr size_t kBandedPngBytes = size_t{4} << 20;
-
-bool worthBands(FIBITMAP* image, unsigned cores) {
-  return cores > 1 &&
-         size_t{FreeImage_GetPitch(image)} * FreeImage_GetHeight(image) >= kBandedPngBytes;
+// The bytes of an image's pixels as the library holds them.
+size_t pixelBytes(FIBITMAP* image) {
+  return size_t{FreeImage_GetPitch(image)} * FreeImage_GetHeight(image);
 }
 
-// A large PNG is deflated on every core the run may use, in the same file as
-// the library's writer makes alone.
-bool encodePngInBands(EncoderStream& stream, FIBITMAP* image, unsigned cores) {
+// The pixel bytes from which a PNG is deflated in bands: below them the
+// second pass over the rows costs more than the threads gain.
+constexpr size_t kBandedPngBytes = size_t{4} << 20;
+
+// Bands of 64 KiB of filtered rows at least, so that every core gets bands
+// on images of a few megabytes and the copies in flight take little memory,
+// and of 32 KiB deflated, so that the few dozen bytes each band costs stay
+// about a thousandth of the file, under what the library's writer spends on
+// its chunks of 8 KiB (12 bytes each), which one chunk a band saves. The
+// copies for the workers take a sixteenth of the image's own memory at most,
+// or 2 MiB.
+BandSizes pngBands(FIBITMAP* image) {
+  constexpr size_t kSmallest = size_t{64} << 10;
+  constexpr size_t kDeflated = size_t{32} << 10;
+  constexpr size_t kLeastBuffered = size_t{2} << 20;
+  return {kSmallest, kDeflated, std::max(kLeastBuffered, pixelBytes(image) / 16)};
+}
+
+// A large PNG is deflated in bands, on every core the run may use: the
+// bands, and so the file's bytes, follow from the image alone, whoever
+// deflates them.
+bool encodePngInBands(EncoderStream& stream, FIBITMAP* image) {
   const auto toStream = [&stream](const unsigned char* data, size_t size) {
     return stream.append(data, size);
   };
-  const bool encoded = writePngInBands(image, toStream, cores, kPngBands);
+  const unsigned cores = usableCores();
+  const unsigned workers = cores > 1 ? cores : 0;
+  const bool encoded = writePngInBands(image, toStream, workers, pngBands(image));
   return stream.flush() && encoded;
 }
 
@@ -291,9 +303,8 @@ bool encode(EncoderStream& stream, FREE_IMAGE_FORMAT format, FIBITMAP* given, in
       stream.insertAt(kPngAfterHeader, std::move(*exif));
     }
   }
-  if (format == FIF_PNG && flags == 0) {
-    const unsigned cores = affinityCores();
-    if (worthBands(image, cores)) return encodePngInBands(stream, image, cores);
+  if (format == FIF_PNG && flags == 0 && pixelBytes(image) >= kBandedPngBytes) {
+    return encodePngInBands(stream, image);
   }
   FreeImageIO io = stream.io();
   const bool encoded =

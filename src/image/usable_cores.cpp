@@ -9,10 +9,7 @@ namespace {
 
 bool limitedToOne = false;
 
-}  // namespace
-
-unsigned usableCores() { return limitedToOne ? 1 : affinityCores(); }
-
+// The cores the run's CPU affinity lets it use (taskset, a container's cpuset).
 unsigned affinityCores() {
   cpu_set_t cores;
   if (sched_getaffinity(0, sizeof cores, &cores) == 0) {
@@ -22,6 +19,10 @@ unsigned affinityCores() {
   const long online = sysconf(_SC_NPROCESSORS_ONLN);
   return online > 0 ? static_cast<unsigned>(online) : 1;
 }
+
+}  // namespace
+
+unsigned usableCores() { return limitedToOne ? 1 : affinityCores(); }
 
 void limitToOneCore() { limitedToOne = true; }
 

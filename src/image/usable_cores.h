@@ -7,12 +7,6 @@ namespace imbrix {
 // exactly 1 once limitToOneCore() has been called.
 unsigned usableCores();
 
-// The cores the run's CPU affinity lets it use, whatever limitToOneCore()
-// said: for work whose result depends on the count (whether a PNG is
-// deflated in bands), so that a batch job writes the bytes a separate run
-// writes.
-unsigned affinityCores();
-
 // A batch runs one job a core already: a job that spread its work over every
 // core as well would only make the jobs wait for each other.
 void limitToOneCore();

@@ -47,6 +47,8 @@ Bytes inflateAll(const Bytes& stream, size_t expected) {
   return output;
 }
 
+constexpr size_t kAnyCopies = SIZE_MAX;
+
 struct Deflated {
   Bytes stream;
   size_t pieces = 0;
@@ -71,6 +73,8 @@ Deflated deflateInBands(const Bytes& input, unsigned threads, BandSizes sizes, s
   return result;
 }
 
+// The bands are deflated alone: the stream does not depend on who deflates
+// them, the caller or workers, nor on how many copies the workers may hold.
 TEST(BandDeflate, InflatesToTheBytesAddedWhateverTheBandsAndWorkers) {
   const size_t band = 40000;  // over zlib's window, so that bands are primed with a full one
   const struct {
@@ -80,17 +84,25 @@ TEST(BandDeflate, InflatesToTheBytesAddedWhateverTheBandsAndWorkers) {
       {0, 1},         {1, 1},           {band - 1, 7000},    {band, band},
       {band + 1, 3},  {5 * band + 17, 65536}, {3 * band, 1000},
   };
+  const struct {
+    unsigned threads;
+    size_t buffered;
+  } deflaters[] = {
+      {0, kAnyCopies}, {1, kAnyCopies}, {3, kAnyCopies}, {8, kAnyCopies},
+      {8, 0},                     // no copy fits: every band on the caller's thread
+      {8, 2 * (band + 32768)},    // two copies at once, the caller deflating a third
+  };
   for (const auto& c : cases) {
     const Bytes input = sampleBytes(c.size);
     Bytes first;
-    for (const unsigned threads : {0U, 1U, 3U, 8U}) {
-      SCOPED_TRACE(std::to_string(c.size) + " bytes, " + std::to_string(threads) + " workers");
-      const Deflated result = deflateInBands(input, threads, {band, 0}, c.step);
+    for (const auto& d : deflaters) {
+      SCOPED_TRACE(std::to_string(c.size) + " bytes, " + std::to_string(d.threads) +
+                   " workers, " + std::to_string(d.buffered) + " bytes of copies");
+      const Deflated result = deflateInBands(input, d.threads, {band, 0, d.buffered}, c.step);
       ASSERT_TRUE(result.finished);
       EXPECT_EQ(result.pieces, c.size / band + 1);
       EXPECT_EQ(inflateAll(result.stream, c.size), input);
-      // The bands are deflated alone: the stream does not depend on who did it.
-      if (threads == 0) first = result.stream;
+      if (first.empty()) first = result.stream;
       EXPECT_EQ(result.stream, first);
     }
   }
@@ -99,14 +111,14 @@ TEST(BandDeflate, InflatesToTheBytesAddedWhateverTheBandsAndWorkers) {
 TEST(BandDeflate, OneBandIsZlibsOwnStream) {
   const Bytes input = sampleBytes(100000);
   for (const int strategy : {Z_DEFAULT_STRATEGY, Z_FILTERED}) {
-    EXPECT_EQ(deflateInBands(input, 2, {1 << 20, 0}, 4096, strategy).stream, oneStream(input, strategy));
+    EXPECT_EQ(deflateInBands(input, 2, {1 << 20, 0, kAnyCopies}, 4096, strategy).stream, oneStream(input, strategy));
   }
 }
 
 // A sync flush and a primed window cost a few bytes a band.
 TEST(BandDeflate, BandsOfAMegabyteCostAlmostNothing) {
   const Bytes input = sampleBytes(12 << 20);
-  const size_t banded = deflateInBands(input, 8, {1 << 20, 0}, 1 << 16).stream.size();
+  const size_t banded = deflateInBands(input, 8, {1 << 20, 0, kAnyCopies}, 1 << 16).stream.size();
   const size_t whole = oneStream(input, Z_DEFAULT_STRATEGY).size();
   EXPECT_LE(banded, whole + whole / 10000);
 }
@@ -119,10 +131,10 @@ TEST(BandDeflate, BandsOfWellCompressedBytesGrow) {
   const Bytes noise = sampleBytes(3 << 20);
   for (const unsigned threads : {0U, 4U}) {
     SCOPED_TRACE(threads);
-    const Deflated flat = deflateInBands(ramp, threads, {100000, 20000}, 1 << 16);
+    const Deflated flat = deflateInBands(ramp, threads, {100000, 20000, kAnyCopies}, 1 << 16);
     EXPECT_EQ(inflateAll(flat.stream, ramp.size()), ramp);
     EXPECT_LE(flat.pieces, 3u);  // the first band, then bands of megabytes
-    const Deflated varied = deflateInBands(noise, threads, {100000, 20000}, 1 << 16);
+    const Deflated varied = deflateInBands(noise, threads, {100000, 20000, kAnyCopies}, 1 << 16);
     EXPECT_EQ(inflateAll(varied.stream, noise.size()), noise);
     EXPECT_EQ(varied.pieces, noise.size() / 100000 + 1);
   }
@@ -133,7 +145,7 @@ TEST(BandDeflate, ASinkThatFailsFailsTheStream) {
   for (const unsigned threads : {0U, 4U}) {
     for (const size_t failAfter : {size_t{0}, size_t{3}, size_t{10}}) {
       SCOPED_TRACE(std::to_string(threads) + " workers, failing after " + std::to_string(failAfter));
-      const Deflated result = deflateInBands(input, threads, {5000, 0}, 1234, Z_DEFAULT_STRATEGY, failAfter);
+      const Deflated result = deflateInBands(input, threads, {5000, 0, kAnyCopies}, 1234, Z_DEFAULT_STRATEGY, failAfter);
       EXPECT_FALSE(result.finished);
       EXPECT_EQ(result.pieces, failAfter);
     }

@@ -1,6 +1,6 @@
-// Large PNG saves, deflated on every core, against the same run confined to
-// one core, which keeps the library's writer: the same chunks, rows and
-// pixels as every reader sees them, in a file no larger.
+// Large PNG saves, deflated in bands, against the library's writer: the same
+// chunks, rows and pixels as every reader sees them, in a file no larger and
+// the same, byte for byte, on one core as on several.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -21,8 +21,9 @@ constexpr unsigned kWidth = 1500;
 constexpr unsigned kHeight = 1000;
 constexpr unsigned kNoiseSide = 1300;
 
-RunResult runOnOneCore(const std::vector<std::string>& arguments, const std::string& directory) {
-  std::vector<std::string> argv = {"/usr/bin/taskset", "-c", "0", IMBRIX_BINARY};
+RunResult runOnCores(const char* cores, const std::vector<std::string>& arguments,
+                     const std::string& directory) {
+  std::vector<std::string> argv = {"/usr/bin/taskset", "-c", cores, IMBRIX_BINARY};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   return runProgram(argv, directory);
 }
@@ -47,31 +48,50 @@ std::string rawPixelsByLibvips(const TempDir& dir, const std::string& name) {
   return readFile(dir.file(name + ".raw"));
 }
 
+// What the library's writer makes of the job's input, loaded by the library:
+// the colour file of -s drops the alpha, and a profile libpng refuses is left
+// out, as the tool leaves it.
+void saveByTheLibrary(const TempDir& dir, FREE_IMAGE_FORMAT format, const std::string& input,
+                      bool colourOfSplit, const std::string& output) {
+  ImagePtr image = loadBack(format, dir.file(input));
+  ASSERT_TRUE(image);
+  if (colourOfSplit) image.reset(FreeImage_ConvertTo24Bits(image.get()));
+  const std::string path = dir.file(output);
+  if (FreeImage_Save(FIF_PNG, image.get(), path.c_str(), 0)) return;
+  FreeImage_DestroyICCProfile(image.get());
+  saveFixture(FIF_PNG, image.get(), path);
+}
+
 TEST(LargePngSaves, SameFileAsTheLibrarysWriterButForTheImageDataChunks) {
   const struct {
     const char* what;
     std::vector<std::string> arguments;
-    const char* output;  // the file deflated in bands
+    FREE_IMAGE_FORMAT format;
+    const char* input;
+    bool colourOfSplit;
   } jobs[] = {
-      {"24-bit conversion of noise", {"-ftga", "-cpng", "noise24.tga", "out.png"}, "out.png"},
-      {"24-bit conversion", {"-ftga", "-cpng", "photo24.tga", "out.png"}, "out.png"},
-      {"32-bit conversion", {"-ftga", "-cpng", "photo32.tga", "out.png"}, "out.png"},
-      {"colour file of -s", {"-fpng", "-s", "photo32.png", "out.png", "alpha.png"}, "out.png"},
-      {"sound profile", {"-ftif", "-cpng", "profiled.tif", "out.png"}, "out.png"},
-      {"profile libpng refuses", {"-ftif", "-cpng", "refused.tif", "out.png"}, "out.png"},
+      {"24-bit conversion of noise", {"-ftga", "-cpng", "noise24.tga", "out.png"}, FIF_TARGA,
+       "noise24.tga", false},
+      {"24-bit conversion", {"-ftga", "-cpng", "photo24.tga", "out.png"}, FIF_TARGA, "photo24.tga",
+       false},
+      {"32-bit conversion", {"-ftga", "-cpng", "photo32.tga", "out.png"}, FIF_TARGA, "photo32.tga",
+       false},
+      {"colour file of -s", {"-fpng", "-s", "photo32.png", "out.png", "alpha.png"}, FIF_PNG,
+       "photo32.png", true},
+      {"sound profile", {"-ftif", "-cpng", "profiled.tif", "out.png"}, FIF_TIFF, "profiled.tif",
+       false},
+      {"profile libpng refuses", {"-ftif", "-cpng", "refused.tif", "out.png"}, FIF_TIFF,
+       "refused.tif", false},
   };
   TempDir dir;
   writePhotos(dir);
   for (const auto& job : jobs) {
     SCOPED_TRACE(job.what);
-    const RunResult alone = runOnOneCore(job.arguments, dir.path());
-    ASSERT_EQ(alone.exitCode, 0) << alone.out;
-    const std::string library = readFile(dir.file(job.output));
-    const RunResult banded = runImbrix(job.arguments, dir.path());
-    EXPECT_EQ(banded.exitCode, 0);
-    EXPECT_EQ(banded.out, alone.out);
-    const std::string file = readFile(dir.file(job.output));
-    writeFile(dir.file("library.png"), library);
+    saveByTheLibrary(dir, job.format, job.input, job.colourOfSplit, "library.png");
+    const std::string library = readFile(dir.file("library.png"));
+    const RunResult run = runImbrix(job.arguments, dir.path());
+    ASSERT_EQ(run.exitCode, 0) << run.out;
+    const std::string file = readFile(dir.file("out.png"));
 
     const PngParts expected = pngParts(library);
     const PngParts parts = pngParts(file);
@@ -80,23 +100,38 @@ TEST(LargePngSaves, SameFileAsTheLibrarysWriterButForTheImageDataChunks) {
     // The library's writer makes chunks of 8 KiB, the bands one each.
     EXPECT_LT(parts.imageChunks, expected.imageChunks) << "not deflated in bands";
     EXPECT_LE(file.size(), library.size() + library.size() / 1000);
-    EXPECT_NE(runChecked({"/usr/bin/pngcheck", "-v", job.output}, dir.path()).find("No errors"),
+    EXPECT_NE(runChecked({"/usr/bin/pngcheck", "-v", "out.png"}, dir.path()).find("No errors"),
               std::string::npos);
-    EXPECT_EQ(pillowPixels(dir, {job.output}), pillowPixels(dir, {"library.png"}));
-    EXPECT_EQ(imageMagickPixels(dir, job.output), imageMagickPixels(dir, "library.png"));
-    EXPECT_EQ(rawPixelsByLibvips(dir, job.output), rawPixelsByLibvips(dir, "library.png"));
+    EXPECT_EQ(pillowPixels(dir, {"out.png"}), pillowPixels(dir, {"library.png"}));
+    EXPECT_EQ(imageMagickPixels(dir, "out.png"), imageMagickPixels(dir, "library.png"));
+    EXPECT_EQ(rawPixelsByLibvips(dir, "out.png"), rawPixelsByLibvips(dir, "library.png"));
+
+    for (const char* cores : {"0", "0,1"}) {
+      SCOPED_TRACE(std::string("on cores ") + cores);
+      const RunResult confined = runOnCores(cores, job.arguments, dir.path());
+      EXPECT_EQ(confined.exitCode, 0);
+      EXPECT_EQ(confined.out, run.out);
+      EXPECT_TRUE(readFile(dir.file("out.png")) == file) << "the bytes follow the cores";
+    }
   }
   EXPECT_EQ(profileLength(dir, "out.png"), "0\n");  // the refused profile, as the library's writer leaves it
 }
 
-// Confined to one core, a run writes with the library's writer alone.
-TEST(LargePngSaves, OneCoreKeepsTheLibrarysWriter) {
+// An image that deflates to almost nothing makes bands too large to copy for
+// the workers: they are deflated as the rows come, and the save takes the
+// memory the library's writer takes, on every core as on one.
+TEST(LargePngSaves, WellCompressedImagesTakeNoMoreMemoryOnEveryCore) {
   TempDir dir;
-  ImagePtr photo = makePatternImage(kWidth, kHeight, 24);
-  saveFixture(FIF_TARGA, photo.get(), dir.file("photo.tga"));
-  saveFixture(FIF_PNG, photo.get(), dir.file("library.png"));
-  ASSERT_EQ(runOnOneCore({"-ftga", "-cpng", "photo.tga", "out.png"}, dir.path()).exitCode, 0);
-  EXPECT_EQ(readFile(dir.file("out.png")), readFile(dir.file("library.png")));
+  ImagePtr flat = makeImage(4000, 4000, 8);
+  saveFixture(FIF_TARGA, flat.get(), dir.file("flat.tga"));
+  const std::vector<std::string> conversion = {"-ftga", "-cpng", "flat.tga", "out.png"};
+  const RunResult alone = runOnCores("0", conversion, dir.path());
+  ASSERT_EQ(alone.exitCode, 0);
+  const std::string file = readFile(dir.file("out.png"));
+  const RunResult banded = runImbrix(conversion, dir.path());
+  ASSERT_EQ(banded.exitCode, 0);
+  EXPECT_EQ(readFile(dir.file("out.png")), file);
+  EXPECT_LT(banded.peakKilobytes, alone.peakKilobytes + 4 * 1024);
 }
 
 }  // namespace

@@ -136,7 +136,7 @@ std::string bandedPng(FIBITMAP* image, unsigned threads, size_t bandSize,
         file.append(reinterpret_cast<const char*>(data), size);
         return true;
       },
-      threads, BandSizes{bandSize, 0});
+      threads, BandSizes{bandSize, 0, SIZE_MAX});
   return written ? file : "";
 }
 

@@ -14,9 +14,9 @@ namespace imbrix {
 
 // Rewrites a PNG whose image data is stored uncompressed (a zlib stream of
 // level 0, as a PNG writer gives it on request) into the same file with that
-// data deflated in bands on worker threads (BandDeflate): every other chunk
-// passes byte for byte, in its place, and the image data becomes IDAT chunks
-// of one band each. The rows keep the filters the writer chose.
+// data deflated in bands (BandDeflate), on worker threads where there are
+// any: every other chunk passes byte for byte, in its place, and the image
+// data becomes IDAT chunks of one band each. The rows keep the filters the writer chose.
 class IdatRewrite {
  public:
   // Takes the rewritten file's bytes in order; false when it could not.
