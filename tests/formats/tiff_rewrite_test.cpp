@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "formats/tiff_chain.h"
+#include "support/images.h"
 #include "support/tiff_pages.h"
 
 namespace imbrix::test {
@@ -63,41 +67,68 @@ TEST(TiffAppendix, PagesThatCannotBeMovedAreRefused) {
   EXPECT_TRUE(appendixOf(tiffFile({compressed}, false), classic, 8).has_value());
 }
 
-TEST(TiffDirectoryWithout, LeavesOutTheFieldAndKeepsEveryOffset) {
+constexpr std::uint16_t kRichTiffIptc = 33723;
+constexpr TiffShortField kOneSample{277, 1};
+
+TEST(TiffDirectoryEdited, LeavesOutTheDroppedFieldAndAddsTheMissingOneInOrder) {
   for (const bool bigEndian : {false, true}) {
     SCOPED_TRACE(bigEndian ? "big-endian" : "little-endian");
-    const Bytes file = tiffFile(
-        {photoshopRgbaTiffPage(3, 2, bigEndian), rgb48TiffPage(1, 1, bigEndian)}, bigEndian);
-    const MemorySource source(file.data(), file.size());
-    const TiffChain chain = chainOf(file);
-    ASSERT_EQ(chain.directories.size(), 2u);
-    const std::uint64_t at = chain.directories[0];
-    const std::optional<Bytes> directory = tiffDirectoryWithout(source, chain.format, at, 33723);
-    ASSERT_TRUE(directory.has_value());
     const auto number16 = [&](const std::uint8_t* bytes) {
       return bigEndian ? bytes[0] << 8 | bytes[1] : bytes[1] << 8 | bytes[0];
     };
-    const std::size_t entryCount = static_cast<std::size_t>(number16(&file[at]));
-    ASSERT_EQ(directory->size(), 2 + 12 * entryCount + 4);
+    const auto entriesOf = [&](const Bytes& directory) {
+      std::vector<int> tags;
+      for (int entry = 0; entry < number16(directory.data()); ++entry) {
+        tags.push_back(number16(&directory[2 + 12 * static_cast<std::size_t>(entry)]));
+      }
+      return tags;
+    };
+    ImagePtr palette = makeImage(3, 2, 8);
+    const Bytes file =
+        tiffFile({photoshopRgbaTiffPage(3, 2, bigEndian), rgb48TiffPage(1, 1, bigEndian),
+                  paletteTiffPage(palette.get(), false, bigEndian)},
+                 bigEndian);
+    const MemorySource source(file.data(), file.size());
+    const TiffChain chain = chainOf(file);
+    ASSERT_EQ(chain.directories.size(), 3u);
 
-    // The directory's entries but that one, in order, then its link and zeros.
+    // The Photoshop field left out: the other entries and the link as stored.
+    const std::uint64_t at = chain.directories[0];
+    const std::optional<Bytes> dropped =
+        tiffDirectoryEdited(source, chain.format, at, kRichTiffIptc, kOneSample);
+    ASSERT_TRUE(dropped.has_value());
+    const auto entryCount = static_cast<std::size_t>(number16(&file[at]));
     Bytes expected(file.begin() + static_cast<std::ptrdiff_t>(at),
-                   file.begin() + static_cast<std::ptrdiff_t>(at + directory->size()));
+                   file.begin() + static_cast<std::ptrdiff_t>(at + 2 + 12 * entryCount + 4));
     std::size_t removed = 0;
     for (std::size_t entry = 0; entry < entryCount; ++entry) {
-      if (number16(&expected[2 + 12 * entry]) == 33723) removed = entry;
+      if (number16(&expected[2 + 12 * entry]) == kRichTiffIptc) removed = entry;
     }
     ASSERT_NE(removed, 0u);
     const auto gone = expected.begin() + static_cast<std::ptrdiff_t>(2 + 12 * removed);
     expected.erase(gone, gone + 12);
-    expected.insert(expected.end(), 12, 0);
     expected[bigEndian ? 1 : 0] = static_cast<std::uint8_t>(entryCount - 1);
-    EXPECT_EQ(*directory, expected);
+    EXPECT_EQ(*dropped, expected);
 
-    EXPECT_FALSE(tiffDirectoryWithout(source, chain.format, chain.directories[1], 33723));
-    const Bytes cut(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(at + 20));
+    // Nothing to change.
     EXPECT_FALSE(
-        tiffDirectoryWithout(MemorySource(cut.data(), cut.size()), chain.format, at, 33723));
+        tiffDirectoryEdited(source, chain.format, chain.directories[1], kRichTiffIptc, kOneSample));
+
+    // The missing field takes its place among the tags, one SHORT of 1.
+    const std::optional<Bytes> added =
+        tiffDirectoryEdited(source, chain.format, chain.directories[2], kRichTiffIptc, kOneSample);
+    ASSERT_TRUE(added.has_value());
+    const std::vector<int> tags = entriesOf(*added);
+    EXPECT_TRUE(std::is_sorted(tags.begin(), tags.end()));
+    const auto field = std::find(tags.begin(), tags.end(), 277);
+    ASSERT_NE(field, tags.end());
+    const std::uint8_t* entry = &(*added)[2 + 12 * static_cast<std::size_t>(field - tags.begin())];
+    EXPECT_EQ(number16(entry + 2), 3) << "SHORT";
+    EXPECT_EQ(number16(entry + 8), 1);
+
+    const Bytes cut(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(at + 20));
+    EXPECT_FALSE(tiffDirectoryEdited(MemorySource(cut.data(), cut.size()), chain.format, at,
+                                     kRichTiffIptc, kOneSample));
   }
 }
 

@@ -7,6 +7,8 @@ namespace imbrix {
 
 namespace {
 
+constexpr std::uint16_t kShortType = 3;
+
 // Fields whose values are offsets into their own file, other than the strip
 // and tile offsets, which are moved: sub-directories, the old-style JPEG
 // stream, the EXIF, GPS and interoperability directories.
@@ -280,8 +282,9 @@ std::vector<ByteEdit> declareAlphaSample(const ByteSource& file) {
   return {std::move(appended), {numbers.headerLinkAt(), tiffOffsetBytes(format, directoryAt)}};
 }
 
-std::optional<Bytes> tiffDirectoryWithout(const ByteSource& file, const TiffFormat& format,
-                                          std::uint64_t offset, std::uint16_t tag) {
+std::optional<Bytes> tiffDirectoryEdited(const ByteSource& file, const TiffFormat& format,
+                                         std::uint64_t offset, std::uint16_t dropped,
+                                         TiffShortField added) {
   const TiffNumbers numbers(format);
   const std::optional<Bytes> entries = readTiffEntries(file, numbers, offset);
   Bytes link;
@@ -289,17 +292,38 @@ std::optional<Bytes> tiffDirectoryWithout(const ByteSource& file, const TiffForm
       !file.readInto(offset + numbers.countSize() + entries->size(), numbers.offsetSize(), link)) {
     return std::nullopt;
   }
+  Bytes newEntry(numbers.entrySize(), 0);
+  numbers.put(newEntry.data(), added.tag, 2);
+  numbers.put(newEntry.data() + 2, kShortType, 2);
+  numbers.put(newEntry.data() + 4, 1, numbers.offsetSize());
+  numbers.put(newEntry.data() + numbers.entrySize() - numbers.inlineSize(), added.value, 2);
+
   Bytes kept;
+  bool addedPlaced = false;
+  bool changed = false;
   for (std::size_t at = 0; at < entries->size(); at += numbers.entrySize()) {
     const auto entry = entries->begin() + static_cast<std::ptrdiff_t>(at);
-    if (numbers.get(&*entry, 2) != tag) kept.insert(kept.end(), entry, entry + numbers.entrySize());
+    const auto tag = static_cast<std::uint16_t>(numbers.get(&*entry, 2));
+    if (tag == added.tag) addedPlaced = true;
+    if (!addedPlaced && tag > added.tag) {
+      kept.insert(kept.end(), newEntry.begin(), newEntry.end());
+      addedPlaced = changed = true;
+    }
+    if (tag == dropped) {
+      changed = true;
+      continue;
+    }
+    kept.insert(kept.end(), entry, entry + numbers.entrySize());
   }
-  if (kept.size() == entries->size()) return std::nullopt;
+  if (!addedPlaced) {
+    kept.insert(kept.end(), newEntry.begin(), newEntry.end());
+    changed = true;
+  }
+  if (!changed) return std::nullopt;
   Bytes directory;
   numbers.append(directory, kept.size() / numbers.entrySize(), numbers.countSize());
   directory.insert(directory.end(), kept.begin(), kept.end());
   directory.insert(directory.end(), link.begin(), link.end());
-  directory.resize(numbers.countSize() + entries->size() + numbers.offsetSize(), 0);
   return directory;
 }
 

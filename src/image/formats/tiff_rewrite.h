@@ -21,12 +21,19 @@ Splice tiffPageAlone(const ByteSource& file, const TiffChain& chain, std::size_t
 // offsets are new. Nothing where the page cannot be moved (buildTiffAppendix).
 std::optional<Bytes> tiffPageCopy(const ByteSource& file);
 
-// The directory at `offset` without its entries of `tag`, as many bytes long
-// as the directory it stands for: the entries kept, the link to the next
-// directory, then zeros, so that every offset in the file stays true.
-// Nothing when the directory holds no such entry or cannot be read.
-std::optional<Bytes> tiffDirectoryWithout(const ByteSource& file, const TiffFormat& format,
-                                          std::uint64_t offset, std::uint16_t tag);
+// A field of one SHORT value.
+struct TiffShortField {
+  std::uint16_t tag;
+  std::uint16_t value;
+};
+
+// The directory at `offset` without its entries of `dropped` and with
+// `added` where it holds no entry of that tag, in tag order; the link to the
+// next directory unchanged. Its length may differ from the stored one's.
+// Nothing when neither edit changes it or it cannot be read.
+std::optional<Bytes> tiffDirectoryEdited(const ByteSource& file, const TiffFormat& format,
+                                         std::uint64_t offset, std::uint16_t dropped,
+                                         TiffShortField added);
 
 // What a TIFF gains at its end to hold one more page: the page's strips or
 // tiles as encoded, then its directory, all laid out for `target` from the

@@ -132,15 +132,36 @@ ImagePtr loadTarga(const ByteSource& file, int flags) {
 // only the library's image then lacks.
 constexpr std::uint16_t kRichTiffIptc = 33723;
 
+// A directory without SamplesPerPixel has one sample a pixel, but the
+// library's reader then reads past the rows it decoded: it is given the
+// field.
+constexpr TiffShortField kOneSamplePerPixel{kTagSamplesPerPixel, 1};
+
+// The first directory edited in place where it is no longer than the stored
+// one (zeros after it keep every offset true), or else laid after the file's
+// end with the header pointing at it.
 std::optional<Splice> tiffTheReaderTakes(const ByteSource& file,
                                          const std::optional<TiffChain>& chain) {
   if (!chain || chain->directories.empty()) return std::nullopt;
+  const TiffNumbers numbers(chain->format);
   const std::uint64_t at = chain->directories.front();
-  std::optional<Bytes> directory = tiffDirectoryWithout(file, chain->format, at, kRichTiffIptc);
-  if (!directory) return std::nullopt;
-  const std::uint64_t after = at + directory->size();
-  return Splice{sourceRange(0, at), ownBytes(std::move(*directory)),
-                sourceRange(after, file.size() - after)};
+  std::optional<Bytes> directory =
+      tiffDirectoryEdited(file, chain->format, at, kRichTiffIptc, kOneSamplePerPixel);
+  const std::optional<Bytes> stored = readTiffEntries(file, numbers, at);
+  if (!directory || !stored) return std::nullopt;
+  const std::uint64_t storedSize = numbers.countSize() + stored->size() + numbers.offsetSize();
+  if (directory->size() <= storedSize) {
+    directory->resize(storedSize, 0);
+    return Splice{sourceRange(0, at), ownBytes(std::move(*directory)),
+                  sourceRange(at + storedSize, file.size() - at - storedSize)};
+  }
+  const std::uint64_t movedTo = file.size() + (file.size() & 1);
+  if (movedTo > numbers.maxOffset()) return std::nullopt;
+  const std::uint64_t linkEnd = numbers.headerSize();
+  return Splice{sourceRange(0, numbers.headerLinkAt()),
+                ownBytes(tiffOffsetBytes(chain->format, movedTo)),
+                sourceRange(linkEnd, file.size() - linkEnd), ownBytes(Bytes(movedTo - file.size(), 0)),
+                ownBytes(std::move(*directory))};
 }
 
 // Of a PNG file; an icon's entry stored as PNG holds no orientation of the
