@@ -160,8 +160,8 @@ std::optional<Splice> tiffTheReaderTakes(const ByteSource& file,
   const std::uint64_t linkEnd = numbers.headerSize();
   return Splice{sourceRange(0, numbers.headerLinkAt()),
                 ownBytes(tiffOffsetBytes(chain->format, movedTo)),
-                sourceRange(linkEnd, file.size() - linkEnd), ownBytes(Bytes(movedTo - file.size(), 0)),
-                ownBytes(std::move(*directory))};
+                sourceRange(linkEnd, file.size() - linkEnd),
+                ownBytes(Bytes(movedTo - file.size(), 0)), ownBytes(std::move(*directory))};
 }
 
 // Of a PNG file; an icon's entry stored as PNG holds no orientation of the
