@@ -298,13 +298,16 @@ std::optional<Bytes> tiffDirectoryEdited(const ByteSource& file, const TiffForma
   numbers.put(newEntry.data() + 4, 1, numbers.offsetSize());
   numbers.put(newEntry.data() + numbers.entrySize() - numbers.inlineSize(), added.value, 2);
 
-  Bytes kept;
+  // A field the directory holds already is kept as it stands.
   bool addedPlaced = false;
+  for (std::size_t at = 0; at < entries->size(); at += numbers.entrySize()) {
+    if (numbers.get(&(*entries)[at], 2) == added.tag) addedPlaced = true;
+  }
   bool changed = false;
+  Bytes kept;
   for (std::size_t at = 0; at < entries->size(); at += numbers.entrySize()) {
     const auto entry = entries->begin() + static_cast<std::ptrdiff_t>(at);
     const auto tag = static_cast<std::uint16_t>(numbers.get(&*entry, 2));
-    if (tag == added.tag) addedPlaced = true;
     if (!addedPlaced && tag > added.tag) {
       kept.insert(kept.end(), newEntry.begin(), newEntry.end());
       addedPlaced = changed = true;
