@@ -111,6 +111,8 @@ bool namesAnotherFormat(const std::string& name, FREE_IMAGE_FORMAT format) {
   return false;
 }
 
+constexpr off_t kLargestInputChecked = off_t{64} << 20;
+
 // Under IMBRIX_MEMCHECK_INPUTS the files a test hands the tool go through
 // the hostile set's runs under memcheck before the run itself, each the
 // first time this process sees its bytes: so the reading tests' files, made
@@ -135,6 +137,9 @@ void memcheckNewInputs(const std::vector<std::string>& arguments, const std::str
     const std::string path = argument[0] == '/' ? argument : directory + "/" + argument;
     struct stat status {};
     if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) continue;
+    // A file as large as the tests of the largest images make (a terabyte,
+    // mostly a hole) is not read into memory, nor run under valgrind.
+    if (status.st_size > kLargestInputChecked) continue;
     const std::string bytes = readFile(path);
     const std::size_t key = std::hash<std::string>{}(bytes);
     if (!seen.insert(key).second) continue;
